@@ -1,0 +1,87 @@
+// ZEB-7: companion server for the ZEB packet-radio mailbox. The host runs it
+// once for every stored message, and now and then with the word UPDATE.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "config/config.h"
+#include "config/run.h"
+#include "config/startup.h"
+#include "housekeeping/update.h"
+#include "message/acceptance.h"
+#include "message/attachment.h"
+#include "message/body_scan.h"
+#include "message/reply_route.h"
+#include "message/requests.h"
+#include "platform/platform.h"
+#include "server/send_queue.h"
+
+namespace {
+
+// Closes everything and leaves the carriage return the host waits for.
+int end_with_keystroke(Run& run) {
+  run.dbg.close();
+  std::fflush(stdout);
+  plat::push_carriage_return();  // refused or no terminal: nothing to do
+  return 0;
+}
+
+int usage_exit() {
+  std::string banner = usage_banner();
+  std::fwrite(banner.data(), 1, banner.size(), stdout);
+  std::fflush(stdout);
+  return 1;
+}
+
+int update_mode(Run& run) {
+  run.open_trace();
+  run.trace("****Start of Main DEBUG Info****\n");
+  update(run);
+  if (run.cfg.Num_per != 0) release_check(run);
+  run.trace("****END of Main DEBUG Info****\n");
+  return end_with_keystroke(run);
+}
+
+int message_mode(Run& run) {
+  plat::File msg;
+  if (run.infile.empty() || !msg.open(run.infile, "rt")) return usage_exit();
+  if (accept_message(run, msg) == Accept::Drop) return 0;
+  if (run.type == 'p' && run.User == 0) {
+    scan_body(run, msg);
+    msg.close();
+    resolve_route(run, msg);
+  }
+  capture_attachment(run, msg);
+  msg.close();
+  serve_requests(run);
+  run.trace("\n****End of Main DEBUG Info****\n");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Run run;
+  run.d = plat::today();
+  run.Config_dir = own_program_path(argc > 0 ? argv[0] : nullptr);
+  if (argc > 1) run.infile = argv[1];
+  if (argc > 3) run.Users_callsign = argv[3];
+
+  unsigned long fr = plat::free_memory();
+  if (!run.infile.empty() && run.infile[0] == 'F') {
+    std::printf("Heap free - %lu K\n", fr / 1024);
+    return 0;
+  }
+  run.BufSize = adjust_bufsize(run.BufSize, fr);
+
+  run.Config_dir = config_path_for(run.Config_dir);
+  if (read_config(run.Config_dir, run.cfg) != ConfigResult::Ok) {
+    // An unreadable file is shown the same way as one of the wrong version,
+    // so a misplaced configuration is noticed at once.
+    std::fputs(kWrongVersion, stdout);
+    return end_with_keystroke(run);
+  }
+
+  if (run.infile == "UPDATE") return update_mode(run);
+  return message_mode(run);
+}

@@ -1,0 +1,57 @@
+// The positional configuration file beside the program and its three readers.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+
+// Every setting, named as operators know them. Numbers are kept in the width
+// the file format gives them: switches 8 bits, the rest signed 16 bits.
+struct Config {
+  int16_t version = 0;
+  uint8_t InAck = 0;
+  std::string ack_file;
+  uint8_t debug = 0;
+  std::string zeb;
+  std::string zeb_capture;
+  std::string dirc;
+  uint8_t move = 0;
+  std::string MoveDir;
+  int16_t p7ver = 0;
+  int16_t size = 0;
+  int16_t Num_per = 0;
+  uint8_t AutoKill = 0;
+  uint8_t Zeb_kill = 0;
+  uint8_t Indent = 0;
+  int16_t dir_size = 0;
+  int16_t Maxreq = 0;
+  int16_t No_bbs = 0;
+  std::vector<std::string> Bbs_call;  // without line break
+  std::vector<std::string> dir_list;  // whole lines, line break kept
+  int Num_dir = 0;
+};
+
+// Both lists hold at most this many entries; further lines are not kept.
+constexpr size_t kMaxListEntries = 82;
+
+// Next content line (comments "#..." and bare line breaks passed over), at
+// most 80 characters, line break kept; nothing at the end of the file.
+std::optional<std::string> skip(plat::File& f);
+// Number after the first "=" of the next content line; 0 at the end.
+int16_t val(plat::File& f);
+// First word after the first "=" (and the blanks after it) of the next
+// content line, less one trailing backslash; empty at the end.
+std::string get_str(plat::File& f);
+
+enum class ConfigResult { Ok, WrongVersion, CannotOpen };
+
+// Reads the whole file into `cfg` and creates `MoveDir`. Stops right after a
+// version other than 9999.
+ConfigResult read_config(const std::string& path, Config& cfg);
+
+// The configuration file's name for a program at `exe_path`: the extension of
+// the file name replaced by "cfg" (or ".cfg" added when it has none).
+std::string config_path_for(const std::string& exe_path);

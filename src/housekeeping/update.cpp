@@ -1,0 +1,3 @@
+#include "housekeeping/update.h"
+
+void update(Run&) {}

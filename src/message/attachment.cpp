@@ -1,0 +1,3 @@
+#include "message/attachment.h"
+
+void capture_attachment(Run&, plat::File&) {}

@@ -1,0 +1,3 @@
+#include "message/requests.h"
+
+void serve_requests(Run&) {}

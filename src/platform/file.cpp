@@ -1,0 +1,98 @@
+#include "platform/file.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace plat {
+
+File& File::operator=(File&& o) noexcept {
+  if (this != &o) {
+    close();
+    f_ = o.f_;
+    text_ = o.text_;
+    o.f_ = nullptr;
+  }
+  return *this;
+}
+
+bool File::open(const std::string& path, const char* mode) {
+  close();
+  // The C library on Linux knows no text mode; we do the translation
+  // ourselves and pass only the modes it understands.
+  std::string m;
+  text_ = false;
+  for (const char* p = mode; *p; ++p) {
+    if (*p == 't')
+      text_ = true;
+    else if (*p != 'b')
+      m += *p;
+  }
+  if (!std::strchr(mode, 'b')) text_ = true;
+  f_ = std::fopen(native(path).c_str(), m.c_str());
+  return f_ != nullptr;
+}
+
+bool File::close() {
+  if (!f_) return true;
+  bool ok = std::fclose(f_) == 0;
+  f_ = nullptr;
+  return ok;
+}
+
+int File::getc_text() {
+  int c = std::getc(f_);
+  if (c == '\r' && text_) {
+    int n = std::getc(f_);
+    if (n == '\n') return '\n';
+    if (n != EOF) std::ungetc(n, f_);
+  }
+  return c;
+}
+
+bool File::read_line(std::string& out, size_t limit) {
+  out.clear();
+  if (!f_) return false;
+  while (out.size() < limit) {
+    int c = getc_text();
+    if (c == EOF) break;
+    out.push_back(static_cast<char>(c));
+    if (c == '\n') break;
+  }
+  return !out.empty();
+}
+
+size_t File::read(char* buf, size_t n) {
+  if (!f_) return 0;
+  if (!text_) return std::fread(buf, 1, n, f_);
+  size_t got = 0;
+  while (got < n) {
+    int c = getc_text();
+    if (c == EOF) break;
+    buf[got++] = static_cast<char>(c);
+  }
+  return got;
+}
+
+bool File::write(std::string_view s) {
+  if (!f_) return false;
+  return std::fwrite(s.data(), 1, s.size(), f_) == s.size();
+}
+
+long File::tell() { return f_ ? std::ftell(f_) : -1; }
+
+bool File::seek(long offset, int whence) {
+  return f_ && std::fseek(f_, offset, whence) == 0;
+}
+
+bool File::sync() {
+  if (!f_) return false;
+  if (std::fflush(f_) != 0) return false;
+  return fsync(fileno(f_)) == 0;
+}
+
+bool File::error() const { return f_ && std::ferror(f_); }
+
+}  // namespace plat

@@ -1,0 +1,50 @@
+// An open file in one of the C modes ("rt", "at", "wt", "rb", "wb", "r+b",
+// "ab"). Text mode turns CR LF into LF when reading, so host files with DOS
+// line ends read the same as ours; offsets are bytes as stored. The file is
+// closed when the object goes away.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+class File {
+ public:
+  File() = default;
+  File(const std::string& path, const char* mode) { open(path, mode); }
+  ~File() { close(); }
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  File(File&& o) noexcept : f_(o.f_), text_(o.text_) { o.f_ = nullptr; }
+  File& operator=(File&& o) noexcept;
+
+  // Opens `path` (a DOS-style path, see plat::native). False when it cannot.
+  bool open(const std::string& path, const char* mode);
+  bool is_open() const { return f_ != nullptr; }
+  explicit operator bool() const { return is_open(); }
+  // Closes; false when buffered data could not be written.
+  bool close();
+
+  // Reads one line the way fgets does with a buffer of limit+1 bytes: up to
+  // and including the line break, or `limit` characters, whichever comes
+  // first. NUL bytes are kept. False at end of file with nothing read.
+  bool read_line(std::string& out, size_t limit = 80);
+  // Reads up to `n` bytes (text mode: CR LF read as LF).
+  size_t read(char* buf, size_t n);
+  bool write(std::string_view s);
+  long tell();
+  bool seek(long offset, int whence = SEEK_SET);
+  // Flushes the C buffers and the operating system's to disk.
+  bool sync();
+  bool error() const;
+  FILE* raw() { return f_; }
+
+ private:
+  int getc_text();
+  FILE* f_ = nullptr;
+  bool text_ = false;
+};
+
+}  // namespace plat

@@ -1,0 +1,99 @@
+// The only place that talks to the operating system. Everything else in the
+// server asks here, so that DOS-style paths, drive letters and case-blind
+// names work the same way wherever they come from.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// --- paths -----------------------------------------------------------------
+
+// Turns a DOS-style path ("C:\HOST\mail.in", "capture/x.p01") into the path
+// to use on this machine: `\` and `/` both separate, a leading drive "X:" maps
+// to $ZEB7_DRIVE_X (dropped when unset), and every component that exists is
+// found without regard to case. A name ending in ".exe" that is not found is
+// tried without the extension.
+std::string native(const std::string& path);
+
+// True when `name` is a plain file name that can be used inside a directory
+// without reaching anywhere else: not empty, no `\`, `/` or `:`, not "." or
+// "..", no control characters, and at most `max_len` characters.
+bool is_plain_name(const std::string& name, size_t max_len);
+
+// --- files and directories -------------------------------------------------
+
+bool exists(const std::string& path);
+bool is_directory(const std::string& path);
+bool remove_file(const std::string& path);
+// Renames in one step, replacing `to` when it exists.
+bool rename_file(const std::string& from, const std::string& to);
+bool make_dir(const std::string& path);
+bool remove_dir(const std::string& path);
+// Plain files (no directories, no dot-files) in `dir`, sorted by name.
+std::vector<std::string> list_files(const std::string& dir);
+// Size in bytes, or -1 when the file cannot be examined.
+long long file_size(const std::string& path);
+
+// Modification time, read and set.
+std::optional<std::time_t> file_time(const std::string& path);
+bool set_file_time(const std::string& path, std::time_t t);
+
+// --- current directory -----------------------------------------------------
+
+std::string current_dir();
+// Makes the directory (with its drive) current; false when it cannot.
+bool change_dir(const std::string& path);
+
+// Saves the current directory and restores it when it goes out of scope.
+class DirSaver {
+ public:
+  DirSaver();
+  ~DirSaver();
+  DirSaver(const DirSaver&) = delete;
+  DirSaver& operator=(const DirSaver&) = delete;
+  const std::string& saved() const { return saved_; }
+  void restore();
+
+ private:
+  std::string saved_;
+};
+
+// --- programs --------------------------------------------------------------
+
+// Runs `program` with `args`, each its own word, without a shell, and waits.
+// Its standard output goes to `stdout_file` (created or truncated, relative to
+// the current directory). Returns the exit status, or -1 when it could not run.
+int run_program(const std::string& program, const std::vector<std::string>& args,
+                const std::string& stdout_file);
+
+// --- the host's keystroke ----------------------------------------------------
+
+// Pushes one carriage return into the controlling terminal's input, for the
+// host to read after this program ends. Returns false when there is no
+// terminal or the kernel refuses; callers ignore that.
+bool push_carriage_return();
+
+// --- memory and dates --------------------------------------------------------
+
+// Bytes this process could still allocate.
+unsigned long free_memory();
+
+// The 4-byte date record: year (signed 16-bit), day, month.
+struct DateRec {
+  int16_t da_year = 0;
+  uint8_t da_day = 0;
+  uint8_t da_mon = 0;
+  bool operator==(const DateRec&) const = default;
+};
+DateRec today();
+DateRec date_of(std::time_t t);
+// Explicit little-endian form, as stored in files.
+void put_date(const DateRec& d, unsigned char out[4]);
+DateRec get_date(const unsigned char in[4]);
+
+}  // namespace plat

@@ -1,0 +1,3 @@
+#include "server/send_queue.h"
+
+void release_check(Run&) {}

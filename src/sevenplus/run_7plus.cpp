@@ -1,0 +1,19 @@
+#include "sevenplus/run_7plus.h"
+
+#include "platform/platform.h"
+
+int run_7plus(const Run& run, const std::vector<std::string>& args) {
+  // "7plus.exe" finds a program named "7plus" through the platform's name lookup.
+  std::string prog = plat::native(run.in_zeb("7plus.exe"));
+  return plat::run_program(prog, args, "7presu");
+}
+
+std::vector<std::string> read_7presu(const std::string& dir, bool* opened) {
+  std::vector<std::string> lines;
+  plat::File f;
+  bool ok = f.open(dir.empty() ? std::string("7presu") : dir + "\\7presu", "rt");
+  if (opened) *opened = ok;
+  std::string line;
+  while (ok && f.read_line(line, 80)) lines.push_back(line);
+  return lines;
+}
