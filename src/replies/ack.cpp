@@ -1,0 +1,3 @@
+#include "replies/ack.h"
+
+void do_ack(Run&, char) {}
