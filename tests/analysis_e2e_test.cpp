@@ -193,5 +193,7 @@ TEST(AnalysisE2E, DemoMessagesGetTheirAckAndQsl) {
   EXPECT_EQ(mail.rfind("SPQQ1ABC@QQ0BBS.#QQ.EU<QQ0ZZZ\nZEB-7 ACK:Hello\n\n\n", 0), 0u) << mail;
   EXPECT_NE(qsl, std::string::npos) << mail;
   EXPECT_EQ(mail.substr(qsl - 5, 5), "\n/EX\n");
-  EXPECT_EQ(mail.substr(mail.size() - 39), "73 de QQ0ZZZ, the demo station.\n\n/EX\n");
+  const std::string end = "\n\n73 de QQ0ZZZ, the demo station.\n\n/EX\n";
+  ASSERT_GT(mail.size(), end.size());
+  EXPECT_EQ(mail.substr(mail.size() - end.size()), end);
 }
