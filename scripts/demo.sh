@@ -5,8 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEB7_TESTS=OFF >/dev/null
-cmake --build build -j"$(nproc)" >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+targets=(zeb-7)
+[ -f tools/7plus/CMakeLists.txt ] && targets+=(7plus)
+cmake --build build -j"$(nproc)" --target "${targets[@]}" >/dev/null
 
 station=$(mktemp -d "${TMPDIR:-/tmp}/zeb7-demo.XXXXXX")
 cp -r examples/station/. "$station/"
