@@ -187,7 +187,8 @@ TEST(HousekeepingScan, OwnMessagesAboveTheResumeNumber) {
     std::string after = read_file(h.list_path());
     ASSERT_EQ(after.size(), list_before.size());
     for (size_t i = 0; i < after.size(); ++i) {
-      if (i % 80 != 0) ASSERT_EQ(after[i], list_before[i]) << "byte " << i;
+      if (i % 80 == 0) continue;
+      ASSERT_EQ(after[i], list_before[i]) << "byte " << i;
     }
   }
 }
