@@ -129,6 +129,7 @@ void do_update1(Run& run) {
   }
 
   std::string line;
+  bool written = true;
   list.seek(0, SEEK_END);
   long size = list.tell();
   list.seek(size > static_cast<long>(kListLine) ? size - static_cast<long>(kListLine) : 0);
@@ -146,14 +147,14 @@ void do_update1(Run& run) {
       if (line[0] == 'F' && own_title(line, zeb_kill)) {
         int32_t n = list_number(line).value;
         std::string entry = strprintf("%s\\MSG_PRIV\\%ld", B.c_str(), static_cast<long>(n));
-        work.write(entry + " A\n");
+        written = work.write(entry + " A\n") && written;
         run.trace("Found %s\n", entry.c_str());
         R = n;
       }
     }
   }
   list.close();
-  if (!work.close()) {
+  if (!work.close() || !written) {
     run.trace("Cannot write %s\n***End of Update 1\n", work_path.c_str());
     return;
   }
