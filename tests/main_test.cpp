@@ -69,9 +69,13 @@ TEST(Main, UpdateModeTraceBanners) {
   Station s;
   auto r = s.run({"UPDATE"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(s.trace(), kStart + kUpdateEnd);
+  // The housekeeping writes its own lines between the banners.
+  std::string first = s.trace();
+  EXPECT_EQ(first.rfind(kStart, 0), 0u) << first;
+  ASSERT_GE(first.size(), kUpdateEnd.size());
+  EXPECT_EQ(first.substr(first.size() - kUpdateEnd.size()), kUpdateEnd);
   s.run({"UPDATE"});
-  EXPECT_EQ(s.trace(), kStart + kUpdateEnd + kStart + kUpdateEnd);  // only grows
+  EXPECT_EQ(s.trace(), first + first);  // only grows
 
   StationConfig quiet;
   quiet.debug = 0;
