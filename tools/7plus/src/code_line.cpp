@@ -11,17 +11,17 @@ namespace sevenplus {
 void encode_line(const uint8_t* data62, unsigned line_no, uint8_t* out69) {
     encode_group(data62, out69);
     encode_group(data62 + 31, out69 + 32);
-    uint32_t p = (uint32_t(line_no & 0x1FF) << 14) | (crc(out69, 64) & 0x3FFF);
+    uint32_t p = (uint32_t(line_no & 0x1FF) << 14) | (crc_fast(out69, 64) & 0x3FFF);
     put_digits(out69 + 64, p, 3);
-    put_digits(out69 + 67, crc_reverse(out69, 67) & 0x7FFF, 2);
+    put_digits(out69 + 67, crc_reverse_fast(out69, 67) & 0x7FFF, 2);
 }
 
 bool check_line(const uint8_t* l, unsigned& line_no) {
     int64_t p = get_digits(l + 64, 3);
     int64_t q = get_digits(l + 67, 2);
     if (p < 0 || q < 0) return false;
-    if ((crc(l, 64) & 0x3FFF) != (p & 0x3FFF)) return false;
-    if ((crc_reverse(l, 67) & 0x7FFF) != q) return false;
+    if ((crc_fast(l, 64) & 0x3FFF) != (p & 0x3FFF)) return false;
+    if ((crc_reverse_fast(l, 67) & 0x7FFF) != q) return false;
     if ((p >> 14) >= kMaxLinesPerPart) return false;
     line_no = static_cast<unsigned>(p >> 14);
     return true;
@@ -60,7 +60,7 @@ bool fill_hole(uint8_t* cand, int hole, unsigned& line_no) {
         int64_t p = get_digits(cand + 64, 3);
         if (p < 0) return false;
         cand[hole] = 0;
-        uint16_t base = crc(cand, 64);
+        uint16_t base = crc_fast(cand, 64);
         const auto& row = effect().t[hole];
         for (int v = 0; v < kRadix; ++v) {
             uint8_t c = kDigitChar[v];
