@@ -77,7 +77,8 @@ int decode_parts(const std::string& arg, const DecodeOptions& opt, std::ostream&
         if ((first = read_first_header(path))) break;
     }
     if (!first) {
-        out << "\aNo valid 7PLUS header in '" << found.begin()->second << "'. Break.\n";
+        out << "\aNo valid 7PLUS header in '" << found.begin()->second << "' (or the file is far too large "
+               "to be a part). Break.\n";
         return kExitNotFound;
     }
     // A one-part file is "name.7pl"; part files of some other file under the
@@ -153,17 +154,19 @@ int decode_parts(const std::string& arg, const DecodeOptions& opt, std::ostream&
         if (opt.kill) {
             for (const char* ext : {".err", ".7mf", ".7ix"})
                 if (auto f = find_ci("", info.lower_base() + ext)) obsolete.push_back(*f);
-            if (auto f = find_ci("", base + ".err")) obsolete.push_back(*f);
+            if (auto f = find_ci("", base + ".err"); f && is_plain_name(base)) obsolete.push_back(*f);
             delete_files(obsolete, out);
         }
         out << "\n\nDecoding successful! '" << out_name << "', " << info.size << " bytes.\n";
         return kExitOk;
     }
 
-    // Keep what arrived, so that a correction file can complete it.
+    // Keep what arrived, so that a correction file can complete it. The
+    // report is named after the name we were given, as callers expect.
+    const std::string err_name = is_plain_name(base) ? base + ".err" : info.lower_base() + ".err";
     MetaIndex idx{info, missing};
     if (!pf.commit(metafile_name(info)) || !write_index("", idx) ||
-        !write_text_file("", base + ".err", format_error_report(info, missing))) {
+        !write_text_file("", err_name, format_error_report(info, missing))) {
         out << "Can't write the error report. Write error. Break.\n";
         return kExitWrite;
     }

@@ -73,6 +73,10 @@ private:
     uint64_t count_ = 0;
 };
 
+// Parts, error reports and correction files are a few tens of KB; anything
+// far larger is refused before it is read.
+constexpr uint64_t kMaxTextFileBytes = 16u << 20;
+
 bool write_text_file(const std::string& dir, const std::string& name, const std::string& text);
 
 }  // namespace sevenplus

@@ -36,7 +36,7 @@ std::optional<Header> header_of(const std::string& line) {
 
 std::optional<Header> read_first_header(const std::string& path) {
     LineReader r(256);
-    if (!r.open(path)) return std::nullopt;
+    if (file_size(path).value_or(0) > kMaxTextFileBytes || !r.open(path)) return std::nullopt;
     std::string line;
     bool overlong;
     // Junk before the header is fine, but a file that has none in its first
@@ -52,7 +52,7 @@ PartResult read_part(const std::string& path, const Header& expect,
                      const std::function<void(int, const uint8_t*)>& on_line) {
     PartResult res;
     LineReader r(256);
-    if (!r.open(path)) return res;
+    if (file_size(path).value_or(0) > kMaxTextFileBytes || !r.open(path)) return res;
     std::string line;
     bool overlong;
     enum { Seek, AfterHeader, Body } state = Seek;

@@ -30,7 +30,7 @@ std::string frame_text(const std::string& title, const std::vector<std::string>&
 
 std::optional<std::vector<std::string>> read_framed(const std::string& path, bool& crc_ok) {
     LineReader r(256);
-    if (!r.open(path)) return std::nullopt;
+    if (file_size(path).value_or(0) > kMaxTextFileBytes || !r.open(path)) return std::nullopt;
     std::string line;
     bool overlong;
     bool in = false;
