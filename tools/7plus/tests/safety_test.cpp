@@ -41,7 +41,7 @@ TEST(SevenPlusSafety, HostileDosNameInHeaderStaysInCurrentDirectory) {
     RunResult r = run(t / "rx", {"one"});
     EXPECT_EQ(r.rc, 0) << r.out;
     EXPECT_TRUE(r.has_line("Decoding successful! '______x.bin', 1 bytes.")) << r.out;
-    EXPECT_EQ(files_in(t / "rx"), std::vector<std::string>{"______x.bin"});
+    EXPECT_EQ(files_in(t / "rx"), (std::vector<std::string>{"______x.bin", "one.7pl"}));
     EXPECT_EQ(files_in(t.path()), std::vector<std::string>{});
 }
 
