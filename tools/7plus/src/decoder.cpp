@@ -1,5 +1,6 @@
 #include "decoder.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -44,10 +45,41 @@ std::string base_of(const std::string& name) {
     return name;
 }
 
-char hex_digit(int v) { return "0123456789abcdef"[v & 15]; }
+// Part files under `lower_base` in `dir`, any case; part 0 stands for ".7pl".
+std::map<int, std::string> find_part_files(const std::string& dir, const std::string& lower_base) {
+    std::map<int, std::string> found;
+    for (const auto& n : list_dir(dir)) {
+        int p = part_number(to_lower(n), lower_base);
+        if (p >= 0 && file_size(dir + n) && !found.count(p)) found[p] = dir + n;
+    }
+    return found;
+}
 
 std::string missing_part_name(const std::string& base, int part) {
-    return to_lower(base) + ".p" + hex_digit(part >> 4) + hex_digit(part);
+    char ext[8];
+    std::snprintf(ext, sizeof ext, ".p%02x", part & 0xFF);
+    return to_lower(base) + ext;
+}
+
+bool all_present(const MissingLines& m, const Layout& lay, int part) {
+    for (int i = 0; i < lay.lines_in(part); ++i)
+        if (m[size_t(lay.offset_of(part, i) / kLineBytes)]) return false;
+    return true;
+}
+
+bool copy_file_into(const std::string& from, PendingFile& to, uint32_t size) {
+    int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buf[65536];
+    uint64_t off = 0;
+    bool ok = true;
+    while (ok && off < size) {
+        ssize_t r = ::read(fd, buf, sizeof buf);
+        if (r <= 0) ok = false;
+        else ok = to.pwrite_at(buf, static_cast<size_t>(r), off), off += static_cast<uint64_t>(r);
+    }
+    ::close(fd);
+    return ok;
 }
 
 void delete_files(const std::vector<std::string>& paths, std::ostream& out) {
@@ -62,61 +94,62 @@ int decode_parts(const std::string& arg, const DecodeOptions& opt, std::ostream&
     const std::string base = base_of(name);
     const std::string lower_base = to_lower(base);
 
-    // Part files, found without regard to case; part 0 stands for ".7pl".
-    std::map<int, std::string> found;
-    for (const auto& n : list_dir(dir)) {
-        int p = part_number(to_lower(n), lower_base);
-        if (p >= 0 && file_size(dir + n) && !found.count(p)) found[p] = dir + n;
-    }
+    const std::map<int, std::string> found = find_part_files(dir, lower_base);
     if (found.empty()) {
         out << "\a'" << lower_base << ".7pl or " << lower_base << ".p01': Can't open. Break.\n";
         return kExitNotFound;
     }
-    std::optional<Header> first;
-    for (const auto& [p, path] : found) {
+    std::optional<FirstHeader> first;
+    for (const auto& [p, path] : found)
         if ((first = read_first_header(path))) break;
-    }
     if (!first) {
-        out << "\aNo valid 7PLUS header in '" << found.begin()->second << "' (or the file is far too large "
-               "to be a part). Break.\n";
+        out << "\aNo valid 7PLUS header in '" << found.begin()->second
+            << "' (or the file is far too large to be a part). Break.\n";
         return kExitNotFound;
     }
+    const Header& head = first->header;
+    FileInfo info;
+    info.dos_name = head.dos_name;
+    info.size = head.file_size;
+    info.block = head.block_lines;
+    const Layout lay = info.layout();
+
     // A one-part file is "name.7pl"; part files of some other file under the
     // same base are not ours.
     std::map<int, std::string> parts;
-    if (first->parts == 1) {
-        if (found.count(0)) parts[1] = found[0];
-        else if (found.count(1)) parts[1] = found[1];
+    if (head.parts == 1) {
+        if (found.count(0)) parts[1] = found.at(0);
+        else if (found.count(1)) parts[1] = found.at(1);
     } else {
         for (const auto& [p, path] : found)
-            if (p >= 1 && p <= first->parts) parts[p] = path;
+            if (p >= 1 && p <= head.parts) parts[p] = path;
     }
-    for (int p = 1; p <= first->parts && !opt.sysop; ++p) {
-        if (parts.count(p)) continue;
-        out << "\a\n'" << (first->parts == 1 ? lower_base + ".7pl" : missing_part_name(base, p))
+    // Lines an earlier incomplete decode kept need not come again: a part
+    // whose lines are all there may be missing now.
+    const std::optional<MetaIndex> earlier = find_earlier_decode(info, first->timestamp);
+    for (int p = 1; p <= head.parts && !opt.sysop; ++p) {
+        if (parts.count(p) || (earlier && all_present(earlier->missing, lay, p))) continue;
+        out << "\a\n'" << (head.parts == 1 ? lower_base + ".7pl" : missing_part_name(base, p))
             << "': Not found. Break.\n\nYou must have all parts to be able to decode!\n              ===\n"
                "Get the missing files and try again.\n";
         return kExitNotFound;
     }
 
-    FileInfo info;
-    info.dos_name = first->dos_name;
-    info.size = first->file_size;
-    info.block = first->block_lines;
-    const Layout lay = info.layout();
-    MissingLines missing(size_t(lay.total_lines), 1);
-
     PendingFile pf;
-    if (!pf.open("") || !pf.truncate(info.size)) {
+    if (!pf.open("") || !pf.truncate(info.size) ||
+        (earlier && !copy_file_into(metafile_name(info), pf, info.size))) {
         out << "Can't create output file in the current directory. Write error. Break.\n";
         return kExitWrite;
     }
+    MissingLines missing = earlier ? earlier->missing : MissingLines(size_t(lay.total_lines), 1);
+    if (earlier) info.long_name = earlier->info.long_name;
     RunWriter writer(pf.fd());
     bool write_ok = true;
-    std::optional<uint32_t> stamp;
+    std::optional<uint32_t> stamp = first->timestamp;
+    if (!stamp && earlier) stamp = earlier->info.timestamp;
     int repaired = 0;
     for (const auto& [p, path] : parts) {
-        Header expect = *first;
+        Header expect = head;
         expect.part = p;
         auto res = read_part(path, expect, [&](int line, const uint8_t* data) {
             const uint64_t off = lay.offset_of(p, line);
@@ -151,9 +184,13 @@ int decode_parts(const std::string& arg, const DecodeOptions& opt, std::ostream&
             return kExitWrite;
         }
         if (existed) out << "\nExisting '" << out_name << "' overwritten with new file.\n";
+        // The kept lines are in the output now.
+        if (earlier) {
+            ::unlink(find_ci("", metafile_name(info)).value_or("").c_str());
+            ::unlink(find_ci("", index_file_name(info)).value_or("").c_str());
+        }
         if (opt.kill) {
-            for (const char* ext : {".err", ".7mf", ".7ix"})
-                if (auto f = find_ci("", info.lower_base() + ext)) obsolete.push_back(*f);
+            if (auto f = find_ci("", info.lower_base() + ".err")) obsolete.push_back(*f);
             if (auto f = find_ci("", base + ".err"); f && is_plain_name(base)) obsolete.push_back(*f);
             delete_files(obsolete, out);
         }

@@ -31,6 +31,18 @@ bool write_index(const std::string& dir, const MetaIndex& idx) {
     return write_text_file(dir, index_file_name(idx.info), t);
 }
 
+std::optional<MetaIndex> find_earlier_decode(const FileInfo& info, std::optional<uint32_t> timestamp) {
+    auto ix = find_ci("", index_file_name(info));
+    auto mf = find_ci("", metafile_name(info));
+    if (!ix || !mf) return std::nullopt;
+    auto idx = read_index(*ix);
+    if (!idx || idx->info.dos_name != info.dos_name || idx->info.size != info.size || idx->info.block != info.block)
+        return std::nullopt;
+    if (timestamp && *timestamp != idx->info.timestamp) return std::nullopt;
+    if (file_size(*mf).value_or(0) != info.size) return std::nullopt;
+    return idx;
+}
+
 std::optional<MetaIndex> read_index(const std::string& path) {
     LineReader r(70000);
     if (!r.open(path)) return std::nullopt;

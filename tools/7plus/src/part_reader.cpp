@@ -34,18 +34,24 @@ std::optional<Header> header_of(const std::string& line) {
 
 }  // namespace
 
-std::optional<Header> read_first_header(const std::string& path) {
+std::optional<FirstHeader> read_first_header(const std::string& path) {
     LineReader r(256);
     if (file_size(path).value_or(0) > kMaxTextFileBytes || !r.open(path)) return std::nullopt;
     std::string line;
     bool overlong;
+    std::optional<FirstHeader> found;
     // Junk before the header is fine, but a file that has none in its first
     // few thousand lines is not a part.
     for (int n = 0; n < 5000 && r.next(line, overlong); ++n) {
         if (overlong) continue;
-        if (auto h = header_of(line)) return h;
+        if (!found) {
+            if (auto h = header_of(line)) found = FirstHeader{*h, std::nullopt};
+        } else if (looks_like_footer(line)) {
+            found->timestamp = parse_footer(line).timestamp;
+            break;
+        }
     }
-    return std::nullopt;
+    return found;
 }
 
 PartResult read_part(const std::string& path, const Header& expect,

@@ -16,8 +16,13 @@ struct PartResult {
     int repaired = 0;
 };
 
-// Reads the first valid header of a file.
-std::optional<Header> read_first_header(const std::string& path);
+struct FirstHeader {
+    Header header;
+    std::optional<uint32_t> timestamp;  // from the footer of the same file
+};
+
+// Reads the first valid header of a file, and the footer after it.
+std::optional<FirstHeader> read_first_header(const std::string& path);
 
 // Calls `on_line(line_no, data62)` for each good code line of part
 // `expect.part`; header fields must agree with `expect`.

@@ -147,3 +147,23 @@ TEST(SevenPlusDecode, NothingToDecode) {
 
 }  // namespace
 }  // namespace sevenplus::test
+
+namespace sevenplus::test {
+namespace {
+
+TEST(SevenPlusDecode, ResentPartCompletesAnEarlierIncompleteDecode) {
+    TempDir t;
+    stage_text5k(t.path());
+    auto lines = lines_of(read_file(t / "text5k.p02"));
+    lines[3] = lines[7] = "static";
+    write_file(t / "text5k.p02", join(lines));
+    ASSERT_EQ(decode(t.path()).rc, 11);
+    EXPECT_EQ(files_in(t.path()), (std::vector<std::string>{"text5k.7ix", "text5k.7mf", "text5k.err"}));
+
+    copy_into(kText5k3 / "text5k.p02", t.path());
+    expect_text5k_decoded(t.path(), decode(t.path()));
+    EXPECT_EQ(files_in(t.path()), std::vector<std::string>{"text5k.txt"});
+}
+
+}  // namespace
+}  // namespace sevenplus::test
