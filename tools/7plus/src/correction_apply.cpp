@@ -12,7 +12,8 @@
 #include "files.hpp"
 #include "meta_index.hpp"
 #include "run_writer.hpp"
-#include "text_report.hpp"
+#include "error_report.hpp"
+#include "text_frame.hpp"
 
 namespace sevenplus {
 namespace {

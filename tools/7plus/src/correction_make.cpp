@@ -10,7 +10,8 @@
 #include "dos_time.hpp"
 #include "exit_codes.hpp"
 #include "files.hpp"
-#include "text_report.hpp"
+#include "error_report.hpp"
+#include "text_frame.hpp"
 
 namespace sevenplus {
 namespace {

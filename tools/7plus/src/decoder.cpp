@@ -12,11 +12,13 @@
 #include "exit_codes.hpp"
 #include "file_info.hpp"
 #include "files.hpp"
+#include "pending_file.hpp"
 #include "layout.hpp"
 #include "meta_index.hpp"
 #include "part_reader.hpp"
 #include "run_writer.hpp"
-#include "text_report.hpp"
+#include "error_report.hpp"
+#include "text_frame.hpp"
 
 namespace sevenplus {
 namespace {

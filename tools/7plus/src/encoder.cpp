@@ -12,6 +12,7 @@
 #include "dos_time.hpp"
 #include "exit_codes.hpp"
 #include "files.hpp"
+#include "pending_file.hpp"
 #include "layout.hpp"
 #include "meta_lines.hpp"
 

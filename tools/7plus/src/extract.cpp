@@ -5,6 +5,8 @@
 #include "dos_name.hpp"
 #include "exit_codes.hpp"
 #include "files.hpp"
+#include "line_reader.hpp"
+#include "pending_file.hpp"
 #include "layout.hpp"
 #include "meta_lines.hpp"
 

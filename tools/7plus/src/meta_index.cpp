@@ -4,6 +4,7 @@
 
 #include "dos_time.hpp"
 #include "files.hpp"
+#include "line_reader.hpp"
 
 namespace sevenplus {
 

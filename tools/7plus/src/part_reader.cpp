@@ -4,6 +4,7 @@
 
 #include "code_line.hpp"
 #include "files.hpp"
+#include "line_reader.hpp"
 
 namespace sevenplus {
 namespace {
