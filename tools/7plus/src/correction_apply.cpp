@@ -22,15 +22,16 @@ namespace {
 bool parse_title(const std::string& l, FileInfo& info) {
     const std::string prefix = "7PLUS correction: ";
     if (l.rfind(prefix, 0) != 0) return false;
-    char name[64] = {0};
-    unsigned size = 0, block = 0, stamp = 0;
+    char name[16] = {0};
+    unsigned size = 0, block = 0;
     std::string rest = l.substr(prefix.size());
-    if (rest.size() > 60 || std::sscanf(rest.c_str(), "%12s %u %x [%x]", name, &size, &block, &stamp) != 4)
+    auto stamp = parse_stamp(rest);
+    if (rest.size() > 60 || !stamp || std::sscanf(rest.c_str(), "%12s %7u %3x [", name, &size, &block) != 3)
         return false;
     info.dos_name = name;
     info.size = size;
     info.block = static_cast<int>(block);
-    info.timestamp = stamp;
+    info.timestamp = *stamp;
     return info.plausible();
 }
 

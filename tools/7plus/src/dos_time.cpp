@@ -50,4 +50,16 @@ std::optional<uint32_t> parse_hex32(const std::string& s) {
     return v;
 }
 
+std::optional<uint32_t> parse_stamp(const std::string& b) {
+    size_t open = b.find('['), close = b.find(']');
+    if (open == std::string::npos || close == std::string::npos || close < open + 2 || close - open - 1 > 16)
+        return std::nullopt;
+    std::string hex = b.substr(open + 1, close - open - 1);
+    if (hex.size() > 8) {
+        if (!parse_hex32(hex.substr(0, hex.size() - 8))) return std::nullopt;
+        hex = hex.substr(hex.size() - 8);
+    }
+    return parse_hex32(hex);
+}
+
 }  // namespace sevenplus

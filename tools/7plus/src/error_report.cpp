@@ -97,7 +97,7 @@ std::optional<ErrorReport> parse_error_report(const std::string& path, std::stri
     for (size_t i = 1; i < body->size(); ++i) {
         const std::string& l = (*body)[i];
         if (!l.empty() && l.front() == '[') {
-            auto v = l.size() >= 3 ? parse_hex32(l.substr(1, l.find(']') - 1)) : std::nullopt;
+            auto v = parse_stamp(l);
             if (v) rep.info.timestamp = *v, stamp = true;
             break;
         }

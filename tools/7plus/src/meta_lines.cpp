@@ -5,6 +5,7 @@
 
 #include "code_line.hpp"
 #include "crc.hpp"
+#include "dos_time.hpp"
 #include "radix.hpp"
 
 namespace sevenplus {
@@ -130,16 +131,7 @@ std::optional<std::string> parse_long_name(std::string_view l) {
 
 Footer parse_footer(std::string_view l) {
     Footer f;
-    if (!meta_checks_ok(l)) return f;
-    size_t open = l.find('[');
-    size_t close = l.find(']', open == std::string_view::npos ? 0 : open);
-    if (open == std::string_view::npos || close == std::string_view::npos) return f;
-    std::string hex(l.substr(open + 1, close - open - 1));
-    // 12-digit stamps from 64-bit builds carry junk in front; the low 8 digits
-    // are the DOS time.
-    if (hex.size() > 8) hex = hex.substr(hex.size() - 8);
-    long v;
-    if (parse_hex(hex, v)) f.timestamp = static_cast<uint32_t>(v);
+    if (meta_checks_ok(l)) f.timestamp = parse_stamp(std::string(l.substr(0, 62)));
     return f;
 }
 

@@ -62,6 +62,13 @@ TEST_F(SevenPlusDosTime, KnownStampBothWaysAlwaysEightDigits) {
     EXPECT_FALSE(from_dos_time(0x58001883u).has_value()) << "month 0 is not a date";
 }
 
+TEST(SevenPlusStamp, EightDigitsAndTheTwelveOf64BitBuilds) {
+    EXPECT_EQ(parse_stamp("[58221883]"), 0x58221883u);
+    EXPECT_EQ(parse_stamp(" stop_7+. (X.7PL) [FE0058221883]  "), 0x58221883u);
+    for (const char* bad : {"[]", "[5822188Z]", "58221883", "[1234567890ABCDEF01]", "]["})
+        EXPECT_FALSE(parse_stamp(bad).has_value()) << bad;
+}
+
 TEST(SevenPlusHeader, BuildsAndParsesAndRefusesAbsurdCounts) {
     Header h;
     h.part = 3;
