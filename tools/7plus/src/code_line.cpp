@@ -55,7 +55,8 @@ const EffectTable& effect() {
 }
 
 // `cand` is a 69-character line whose character at `hole` is unknown.
-bool fill_hole(uint8_t* cand, int hole, unsigned& line_no) {
+bool fill_hole(uint8_t* cand, int hole, LineRange want, unsigned& line_no) {
+    auto accept = [&] { return check_line(cand, line_no) && line_no >= want.first && line_no <= want.last; };
     if (hole < 64) {
         int64_t p = get_digits(cand + 64, 3);
         if (p < 0) return false;
@@ -66,15 +67,24 @@ bool fill_hole(uint8_t* cand, int hole, unsigned& line_no) {
             uint8_t c = kDigitChar[v];
             if (((base ^ row[c]) & 0x3FFF) != (p & 0x3FFF)) continue;
             cand[hole] = c;
-            if (check_line(cand, line_no)) return true;
+            if (accept()) return true;
         }
         return false;
     }
-    for (int v = 0; v < kRadix; ++v) {
-        cand[hole] = kDigitChar[v];
-        if (check_line(cand, line_no)) return true;
+    // The data is intact, so its check is fixed: the damaged digit of P or Q
+    // must make P or Q agree with it.
+    const int64_t c14 = crc_fast(cand, 64) & 0x3FFF;
+    if (hole < 67) {
+        for (int v = 0; v < kRadix; ++v) {
+            cand[hole] = kDigitChar[v];
+            int64_t p = get_digits(cand + 64, 3);
+            if (p >= 0 && (p & 0x3FFF) == c14 && accept()) return true;
+        }
+        return false;
     }
-    return false;
+    const uint8_t other = cand[hole == 67 ? 68 : 67];
+    put_digits(cand + 67, crc_reverse_fast(cand, 67) & 0x7FFF, 2);
+    return cand[hole == 67 ? 68 : 67] == other && accept();
 }
 
 int bad_chars(std::string_view s) {
@@ -85,26 +95,26 @@ int bad_chars(std::string_view s) {
 
 }  // namespace
 
-bool repair_line(std::string_view raw, uint8_t* out, unsigned& line_no) {
+bool repair_line(std::string_view raw, LineRange want, uint8_t* out, unsigned& line_no) {
     const auto* r = reinterpret_cast<const uint8_t*>(raw.data());
     // A line with several non-code characters cannot be one edit away.
     if (bad_chars(raw) > 1) return false;
     if (raw.size() == kLineChars) {
         for (int i = 0; i < kLineChars; ++i) {
             std::memcpy(out, r, kLineChars);
-            if (fill_hole(out, i, line_no)) return true;
+            if (fill_hole(out, i, want, line_no)) return true;
         }
     } else if (raw.size() == kLineChars - 1) {
         for (int i = 0; i < kLineChars; ++i) {
             std::memcpy(out, r, i);
             std::memcpy(out + i + 1, r + i, kLineChars - 1 - i);
-            if (fill_hole(out, i, line_no)) return true;
+            if (fill_hole(out, i, want, line_no)) return true;
         }
     } else if (raw.size() == kLineChars + 1) {
         for (int i = 0; i <= kLineChars; ++i) {
             std::memcpy(out, r, i);
             std::memcpy(out + i, r + i + 1, kLineChars - i);
-            if (check_line(out, line_no)) return true;
+            if (check_line(out, line_no) && line_no >= want.first && line_no <= want.last) return true;
         }
     }
     return false;

@@ -20,7 +20,12 @@ bool decode_line(const uint8_t* line69, uint8_t* data62);
 
 // Tries to make a valid line out of `raw` (68, 69 or 70 characters) by
 // changing, inserting or removing one character. On success `out69` holds the
-// repaired line.
-bool repair_line(std::string_view raw, uint8_t* out69, unsigned& line_no);
+// repaired line. Its line number must lie in `want`: the 29 check bits alone
+// let about one in 100,000 lines with two damaged characters through as a
+// wrong "repair"; knowing where the line stands rules nearly all of those out.
+struct LineRange {
+    unsigned first, last;
+};
+bool repair_line(std::string_view raw, LineRange want, uint8_t* out69, unsigned& line_no);
 
 }  // namespace sevenplus

@@ -121,7 +121,7 @@ int apply_correction(const std::string& cor_path, const CorrectionOptions& opt, 
                 const uint8_t* good = nullptr;
                 if (l.size() == kLineChars && check_line(reinterpret_cast<const uint8_t*>(l.data()), no))
                     good = reinterpret_cast<const uint8_t*>(l.data());
-                else if (repair_line(l, fixed, no))
+                else if (repair_line(l, {unsigned(line), unsigned(line)}, fixed, no))
                     good = fixed;
                 const uint64_t off = lay.offset_of(part, line);
                 const size_t k = size_t(off / kLineBytes);

@@ -68,6 +68,9 @@ PartResult read_part(const std::string& path, const Header& expect,
                                : static_cast<int>((expect.file_size + 61) / 62) - (expect.parts - 1) * expect.block_lines;
     int body_lines = 0;
     int seek_lines = 0;
+    // Where the next line may stand: after the last good line, give or take
+    // the lines since then that could not be read.
+    int last_good = -1, unreadable = 0;
     uint8_t fixed[kLineChars];
     uint8_t data[kLineBytes];
     while (r.next(line, overlong)) {
@@ -98,11 +101,17 @@ PartResult read_part(const std::string& path, const Header& expect,
         const uint8_t* good = nullptr;
         if (line.size() == kLineChars && check_line(reinterpret_cast<const uint8_t*>(line.data()), no)) {
             good = reinterpret_cast<const uint8_t*>(line.data());
-        } else if (line.size() + 1 >= kLineChars && line.size() <= kLineChars + 1 && repair_line(line, fixed, no)) {
+        } else if (line.size() + 1 >= kLineChars && line.size() <= kLineChars + 1 &&
+                   repair_line(line, {unsigned(last_good + 1), unsigned(last_good + 1 + unreadable)}, fixed, no)) {
             good = fixed;
             ++res.repaired;
         }
-        if (!good || static_cast<int>(no) >= lines_here) continue;
+        if (!good || static_cast<int>(no) >= lines_here) {
+            unreadable += !line.empty();
+            continue;
+        }
+        last_good = static_cast<int>(no);
+        unreadable = 0;
         if (decode_line(good, data)) on_line(static_cast<int>(no), data);
     }
     return res;

@@ -93,7 +93,7 @@ TEST_F(SevenPlusLine, OneWrongMissingOrExtraCharacterIsRepaired) {
         if (std::string(d.what) == "insert") s.insert(s.begin() + d.pos, 'x');
         uint8_t fixed[kLineChars];
         unsigned no = 0;
-        ASSERT_TRUE(repair_line(s, fixed, no)) << d.what << " at " << d.pos;
+        ASSERT_TRUE(repair_line(s, {0x123, 0x123}, fixed, no)) << d.what << " at " << d.pos;
         EXPECT_EQ(0, std::memcmp(fixed, line_, kLineChars)) << d.what << " at " << d.pos;
         EXPECT_EQ(no, 0x123u);
     }
@@ -106,9 +106,19 @@ TEST_F(SevenPlusLine, TwoDamagedCharactersAreNotGuessed) {
     uint8_t fixed[kLineChars];
     unsigned no = 0;
     EXPECT_FALSE(check_line(u8(s), no));
-    EXPECT_FALSE(repair_line(s, fixed, no));
-    EXPECT_FALSE(repair_line("junk", fixed, no));
-    EXPECT_FALSE(repair_line(std::string(69, ' '), fixed, no));
+    EXPECT_FALSE(repair_line(s, {0, 511}, fixed, no));
+    EXPECT_FALSE(repair_line("junk", {0, 511}, fixed, no));
+    EXPECT_FALSE(repair_line(std::string(69, ' '), {0, 511}, fixed, no));
+}
+
+TEST_F(SevenPlusLine, RepairOnlyWhereTheLineCanStand) {
+    std::string s = line();
+    s[10] = s[10] == '!' ? '#' : '!';
+    uint8_t fixed[kLineChars];
+    unsigned no = 0;
+    EXPECT_FALSE(repair_line(s, {0, 0x122}, fixed, no));
+    EXPECT_FALSE(repair_line(s, {0x124, 511}, fixed, no));
+    EXPECT_TRUE(repair_line(s, {0x120, 0x123}, fixed, no));
 }
 
 }  // namespace
