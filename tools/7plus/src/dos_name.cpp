@@ -23,8 +23,12 @@ std::string dos_part(std::string_view s, size_t max) {
 
 DosName make_dos_name(std::string_view original) {
     size_t dot = original.rfind('.');
-    if (dot == std::string_view::npos) return {dos_part(original, 8), ""};
-    return {dos_part(original.substr(0, dot), 8), dos_part(original.substr(dot + 1), 3)};
+    DosName n = dot == std::string_view::npos
+                    ? DosName{dos_part(original, 8), ""}
+                    : DosName{dos_part(original.substr(0, dot), 8), dos_part(original.substr(dot + 1), 3)};
+    // ".profile" has no base; part names like ".p01" would be hidden files.
+    if (n.base.empty()) n.base = "_";
+    return n;
 }
 
 std::string to_lower(std::string_view s) {

@@ -15,7 +15,8 @@ TEST(SevenPlusDosName, ObservedExamples) {
     struct Case { const char* original; const char* dos; };
     for (Case c : {Case{"Long File Name.data.bin", "LONG_FIL.BIN"}, {"a.b.c.d", "A_B_C.D"}, {"x.toolong", "X.TOO"},
                    {"My,File's.txt", "MY_FILE_.TXT"}, {"\xC3\x9Cmlaut.txt", "__MLAUT.TXT"}, {"noext", "NOEXT"},
-                   {"Hyper_Term_Plus", "HYPER_TE"}, {"rand40k.bin", "RAND40K.BIN"}, {"a!#$%-_`.x", "A!#$%-_`.X"}})
+                   {"Hyper_Term_Plus", "HYPER_TE"}, {"rand40k.bin", "RAND40K.BIN"}, {"a!#$%-_`.x", "A!#$%-_`.X"},
+                   {".profile", "_.PRO"}, {"", "_"}})
         EXPECT_EQ(make_dos_name(c.original).full(), c.dos) << c.original;
 }
 
