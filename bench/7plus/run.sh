@@ -31,8 +31,8 @@ best_ns() {
 mbps() { awk -v b="$1" -v ns="$2" 'BEGIN { printf "%.1f", b / 1e6 / (ns / 1e9) }'; }
 
 printf '%-10s %-7s %10s %10s %12s\n' file step bytes "MB/s" "peak KB"
-for spec in r1m:1048576 r8m:8000000; do
-    name=${spec%%:*} size=${spec##*:}
+for item in r1m:1048576 r8m:8000000; do
+    name=${item%%:*} size=${item##*:}
     head -c "$size" /dev/urandom >"$name.bin"
     mkdir -p parts dec
     PREP="rm -f parts/*"
