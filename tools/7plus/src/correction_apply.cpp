@@ -59,17 +59,60 @@ struct Fd {
     }
 };
 
+// Reads the title line of a correction file into `info`.
+bool read_title(const std::string& path, FileInfo& info) {
+    FrameReader r;
+    std::string l;
+    return r.open(path) && r.next(l) && parse_title(l, info);
+}
+
+// Writes the lines of one correction file that are still missing into the
+// metafile. Every line carries its own checks, so a piece with a wrong CRC
+// still gives what it can.
+bool apply_piece(const std::string& path, const FileInfo& info, MissingLines& missing, RunWriter& writer) {
+    FrameReader r;
+    std::string l;
+    FileInfo pi;
+    if (!r.open(path) || !r.next(l) || !parse_title(l, pi) || pi.dos_name != info.dos_name) return true;
+    const Layout lay = info.layout();
+    uint8_t fixed[kLineChars], data[kLineBytes];
+    int part = 0, line = -1;
+    bool ok = true;
+    while (r.next(l)) {
+        unsigned v = 0;
+        if (l.size() == 5 && std::sscanf(l.c_str(), " P%2x:", &v) == 1) {
+            part = static_cast<int>(v);
+            line = -1;
+        } else if (l.size() == 6 && std::sscanf(l.c_str(), " L%3x:", &v) == 1) {
+            line = static_cast<int>(v);
+        } else if (part >= 1 && part <= lay.parts && line >= 0 && line < lay.lines_in(part)) {
+            unsigned no = 0;
+            const uint8_t* good = nullptr;
+            if (l.size() == kLineChars && check_line(reinterpret_cast<const uint8_t*>(l.data()), no))
+                good = reinterpret_cast<const uint8_t*>(l.data());
+            else if (repair_line(l, {unsigned(line), unsigned(line)}, fixed, no))
+                good = fixed;
+            const uint64_t off = lay.offset_of(part, line);
+            const size_t k = size_t(off / kLineBytes);
+            if (good && static_cast<int>(no) == line && missing[k] && decode_line(good, data)) {
+                ok = ok && writer.put(off, data, std::min<uint64_t>(kLineBytes, info.size - off));
+                missing[k] = 0;
+            }
+            line = -1;
+        }
+    }
+    return ok;
+}
+
 }  // namespace
 
 int apply_correction(const std::string& cor_path, const CorrectionOptions& opt, std::ostream& out) {
-    bool crc_ok = false;
-    auto first = file_size(cor_path) ? read_framed(cor_path, crc_ok) : std::nullopt;
     FileInfo cor_info;
-    if (!first) {
+    if (!file_size(cor_path)) {
         out << "\a'" << cor_path << "': Can't open. Break.\n";
         return kExitNotFound;
     }
-    if (first->empty() || !parse_title((*first)[0], cor_info)) {
+    if (!read_title(cor_path, cor_info)) {
         out << "\a'" << cor_path << "' is not a correction file. Break.\n";
         return kExitNotFound;
     }
@@ -97,41 +140,12 @@ int apply_correction(const std::string& cor_path, const CorrectionOptions& opt, 
         out << "Can't open '" << *mf_name << "'. Break.\n";
         return kExitWrite;
     }
-    const Layout lay = info.layout();
     RunWriter writer(mf.fd);
     bool ok = true;
     const auto pieces = piece_list(cor_path);
-    uint8_t fixed[kLineChars], data[kLineBytes];
     out << "\n";
     for (const auto& piece : pieces) {
-        auto body = read_framed(piece, crc_ok);
-        FileInfo pi;
-        if (!body || body->empty() || !parse_title((*body)[0], pi) || pi.dos_name != info.dos_name) continue;
-        int part = 0, line = -1;
-        for (size_t i = 1; i < body->size(); ++i) {
-            const std::string& l = (*body)[i];
-            unsigned v = 0;
-            if (l.size() == 5 && std::sscanf(l.c_str(), " P%2x:", &v) == 1) {
-                part = static_cast<int>(v);
-                line = -1;
-            } else if (l.size() == 6 && std::sscanf(l.c_str(), " L%3x:", &v) == 1) {
-                line = static_cast<int>(v);
-            } else if (part >= 1 && part <= lay.parts && line >= 0 && line < lay.lines_in(part)) {
-                unsigned no = 0;
-                const uint8_t* good = nullptr;
-                if (l.size() == kLineChars && check_line(reinterpret_cast<const uint8_t*>(l.data()), no))
-                    good = reinterpret_cast<const uint8_t*>(l.data());
-                else if (repair_line(l, {unsigned(line), unsigned(line)}, fixed, no))
-                    good = fixed;
-                const uint64_t off = lay.offset_of(part, line);
-                const size_t k = size_t(off / kLineBytes);
-                if (good && static_cast<int>(no) == line && idx->missing[k] && decode_line(good, data)) {
-                    ok = ok && writer.put(off, data, std::min<uint64_t>(kLineBytes, info.size - off));
-                    idx->missing[k] = 0;
-                }
-                line = -1;
-            }
-        }
+        ok = apply_piece(piece, info, idx->missing, writer) && ok;
         out << "Processing '" << split_path(piece).second << "'. Missing lines left: " << count_missing(idx->missing)
             << "      \r";
     }
@@ -144,7 +158,7 @@ int apply_correction(const std::string& cor_path, const CorrectionOptions& opt, 
     const std::string out_name = info.output_name();
     if (left > 0) {
         if (!write_index("", *idx) ||
-            !write_text_file("", info.lower_base() + ".err", format_error_report(info, idx->missing))) {
+            !write_error_report("", info.lower_base() + ".err", info, idx->missing)) {
             out << "Can't write the error report. Write error. Break.\n";
             return kExitWrite;
         }

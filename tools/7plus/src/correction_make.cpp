@@ -87,32 +87,35 @@ int make_correction(const std::string& err_path, const std::string& original_arg
     long per_piece = (opt.split_bytes - 290) / 75;
     if (per_piece < 1) per_piece = 1;
 
-    std::vector<std::string> body;
+    // Pieces are written as they fill; each starts with the title and the
+    // part it is in, and ends with " P00:".
+    FrameWriter piece;
     std::vector<std::string> written;
     int entries = 0, last_part = 0;
-    auto finish_piece = [&]() {
-        body.push_back(" P00:");
-        std::string name = piece_name(lower_base, static_cast<int>(written.size()));
-        bool ok = write_text_file("", name, frame_text(dos_base + ".COR", body));
-        written.push_back(name);
-        body.clear();
+    bool ok = true;
+    auto start_piece = [&]() {
+        ok = ok && piece.open("", dos_base + ".COR") && piece.line(title);
         entries = 0;
         last_part = 0;
-        return ok;
     };
+    auto finish_piece = [&]() {
+        std::string name = piece_name(lower_base, static_cast<int>(written.size()));
+        ok = ok && piece.line(" P00:") && piece.commit(name);
+        written.push_back(name);
+    };
+    start_piece();
     uint8_t data[kLineBytes], line[kLineChars];
-    for (int p = 1; p <= lay.parts; ++p) {
-        for (int i = 0; i < lay.lines_in(p); ++i) {
+    for (int p = 1; p <= lay.parts && ok; ++p) {
+        for (int i = 0; i < lay.lines_in(p) && ok; ++i) {
             const uint64_t off = lay.offset_of(p, i);
             if (!rep->missing[size_t(off / kLineBytes)]) continue;
-            if (entries == per_piece && !finish_piece()) {
-                out << "Write error. Break.\n";
-                return kExitWrite;
+            if (entries == per_piece) {
+                finish_piece();
+                start_piece();
             }
-            if (body.empty()) body.push_back(title);
             if (p != last_part) {
                 std::snprintf(buf, sizeof buf, " P%02X:", p);
-                body.push_back(buf);
+                piece.line(buf);
                 last_part = p;
             }
             if (!read_line_data(fd, off, info.size, data)) {
@@ -121,13 +124,13 @@ int make_correction(const std::string& err_path, const std::string& original_arg
             }
             encode_line(data, static_cast<unsigned>(i), line);
             std::snprintf(buf, sizeof buf, " L%03X:", i);
-            body.push_back(buf);
-            body.emplace_back(reinterpret_cast<const char*>(line), kLineChars);
+            piece.line(buf);
+            piece.line(std::string_view(reinterpret_cast<const char*>(line), kLineChars));
             ++entries;
         }
     }
-    if (body.empty()) body.push_back(title);
-    if (!finish_piece()) {
+    finish_piece();
+    if (!ok) {
         out << "Write error. Break.\n";
         return kExitWrite;
     }

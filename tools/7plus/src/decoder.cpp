@@ -18,7 +18,6 @@
 #include "part_reader.hpp"
 #include "run_writer.hpp"
 #include "error_report.hpp"
-#include "text_frame.hpp"
 
 namespace sevenplus {
 namespace {
@@ -205,7 +204,7 @@ int decode_parts(const std::string& arg, const DecodeOptions& opt, std::ostream&
     const std::string err_name = is_plain_name(base) ? base + ".err" : info.lower_base() + ".err";
     MetaIndex idx{info, missing};
     if (!pf.commit(metafile_name(info)) || !write_index("", idx) ||
-        !write_text_file("", err_name, format_error_report(info, missing))) {
+        !write_error_report("", err_name, info, missing)) {
         out << "Can't write the error report. Write error. Break.\n";
         return kExitWrite;
     }

@@ -8,35 +8,47 @@
 
 namespace sevenplus {
 
-std::string format_error_report(const FileInfo& info, const MissingLines& missing) {
-    std::vector<std::string> body;
+bool write_error_report(const std::string& dir, const std::string& name, const FileInfo& info,
+                        const MissingLines& missing) {
+    FrameWriter w;
+    if (!w.open(dir, make_dos_name(info.dos_name).base + ".ERR")) return false;
     char buf[64];
     std::snprintf(buf, sizeof buf, " %03X", info.block);
     std::string l = "7PLUS error report: " + info.dos_name + buf;
     if (info.long_name && *info.long_name != to_lower(info.dos_name)) l += " /" + *info.long_name + "/";
     l += " " + std::to_string(info.size);
-    body.push_back(l);
+    w.line(l);
     const Layout lay = info.layout();
     for (int p = 1; p <= lay.parts; ++p) {
-        std::vector<std::string> items;
+        bool any = false;
+        int in_row = 0;
+        std::string row;
+        // 18 numbers a row; the closing FFF counts as one of them.
+        auto item = [&](const char* s) {
+            row += (in_row ? " " : "") + std::string(s);
+            if (++in_row == 18) {
+                w.line(row);
+                row.clear();
+                in_row = 0;
+            }
+        };
         for (int i = 0; i < lay.lines_in(p); ++i) {
             if (!missing[size_t(lay.offset_of(p, i) / 62)]) continue;
+            if (!any) {
+                std::snprintf(buf, sizeof buf, "%02X", p);
+                w.line(buf);
+                any = true;
+            }
             std::snprintf(buf, sizeof buf, "%03X", i);
-            items.push_back(buf);
+            item(buf);
         }
-        if (items.empty()) continue;
-        items.push_back("FFF");
-        std::snprintf(buf, sizeof buf, "%02X", p);
-        body.push_back(buf);
-        for (size_t i = 0; i < items.size(); i += 18) {
-            std::string row;
-            for (size_t j = i; j < items.size() && j < i + 18; ++j) row += (j > i ? " " : "") + items[j];
-            body.push_back(row);
-        }
+        if (!any) continue;
+        item("FFF");
+        if (in_row) w.line(row);
     }
-    body.push_back("[" + dos_time_hex(info.timestamp) + "]");
-    body.push_back("00");
-    return frame_text(make_dos_name(info.dos_name).base + ".ERR", body);
+    w.line("[" + dos_time_hex(info.timestamp) + "]");
+    w.line("00");
+    return w.commit(dir + name);
 }
 
 namespace {
@@ -75,18 +87,14 @@ bool parse_title(const std::string& line, FileInfo& info) {
 }  // namespace
 
 std::optional<ErrorReport> parse_error_report(const std::string& path, std::string& why) {
-    bool crc_ok = false;
-    auto body = read_framed(path, crc_ok);
-    if (!body || body->empty()) {
+    FrameReader r;
+    std::string l;
+    if (!r.open(path) || !r.next(l)) {
         why = "not an error report";
         return std::nullopt;
     }
-    if (!crc_ok) {
-        why = "error report damaged (CRC wrong)";
-        return std::nullopt;
-    }
     ErrorReport rep;
-    if (!parse_title((*body)[0], rep.info) || !rep.info.plausible()) {
+    if (!parse_title(l, rep.info) || !rep.info.plausible()) {
         why = "error report header unreadable";
         return std::nullopt;
     }
@@ -94,13 +102,13 @@ std::optional<ErrorReport> parse_error_report(const std::string& path, std::stri
     rep.missing.assign(size_t(lay.total_lines), 0);
     int part = 0;
     bool stamp = false;
-    for (size_t i = 1; i < body->size(); ++i) {
-        const std::string& l = (*body)[i];
+    while (r.next(l)) {
         if (!l.empty() && l.front() == '[') {
             auto v = parse_stamp(l);
             if (v) rep.info.timestamp = *v, stamp = true;
-            break;
+            continue;
         }
+        if (stamp) continue;
         if (part == 0) {
             long p;
             if (l.size() != 2 || !hex_field(l, p) || p < 1 || p > lay.parts) {
@@ -130,6 +138,10 @@ std::optional<ErrorReport> parse_error_report(const std::string& path, std::stri
             }
             rep.missing[size_t(lay.offset_of(part, static_cast<int>(n)) / 62)] = 1;
         }
+    }
+    if (!r.crc_ok()) {
+        why = "error report damaged (CRC wrong)";
+        return std::nullopt;
     }
     if (!stamp) {
         why = "error report has no timestamp";

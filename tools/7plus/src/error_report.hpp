@@ -7,7 +7,9 @@
 
 namespace sevenplus {
 
-std::string format_error_report(const FileInfo& info, const MissingLines& missing);
+// Writes the report for `missing` as dir + name.
+bool write_error_report(const std::string& dir, const std::string& name, const FileInfo& info,
+                        const MissingLines& missing);
 
 struct ErrorReport {
     FileInfo info;

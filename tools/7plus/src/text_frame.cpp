@@ -5,54 +5,59 @@
 #include "crc.hpp"
 #include "dos_time.hpp"
 #include "files.hpp"
-#include "line_reader.hpp"
 
 namespace sevenplus {
+namespace {
 
-uint16_t body_crc(const std::vector<std::string>& body) {
-    uint16_t c = 0;
-    for (const auto& l : body) {
-        c = crc(reinterpret_cast<const uint8_t*>(l.data()), l.size(), c);
-        c = crc_step(c, '\n');
-    }
-    return c;
+uint16_t add_line(uint16_t c, std::string_view l) {
+    c = crc(reinterpret_cast<const uint8_t*>(l.data()), l.size(), c);
+    return crc_step(c, '\n');
 }
 
-std::string frame_text(const std::string& title, const std::vector<std::string>& body) {
-    std::string out = " go_text. " + title + "\n";
-    for (const auto& l : body) out += l + "\n";
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "CRC %04X", body_crc(body));
-    out += buf;
-    out += "\n stop_text.\n";
-    return out;
+}  // namespace
+
+bool FrameWriter::open(const std::string& dir, const std::string& title) {
+    crc_ = 0;
+    const std::string head = " go_text. " + title + "\n";
+    ok_ = file_.open(dir) && file_.write(head.data(), head.size());
+    return ok_;
 }
 
-std::optional<std::vector<std::string>> read_framed(const std::string& path, bool& crc_ok) {
-    LineReader r(256);
-    if (file_size(path).value_or(0) > kMaxTextFileBytes || !r.open(path)) return std::nullopt;
-    std::string line;
-    bool overlong;
-    bool in = false;
-    std::vector<std::string> body;
-    crc_ok = false;
-    // Correction files hold up to a few hundred entries; more means junk.
-    constexpr size_t kMaxBody = 20000;
-    while (r.next(line, overlong)) {
-        if (!in) {
-            in = line.rfind(" go_text.", 0) == 0;
+bool FrameWriter::line(std::string_view l) {
+    crc_ = add_line(crc_, l);
+    ok_ = ok_ && file_.write(l.data(), l.size()) && file_.write("\n", 1);
+    return ok_;
+}
+
+bool FrameWriter::commit(const std::string& path) {
+    char tail[40];
+    int n = std::snprintf(tail, sizeof tail, "CRC %04X\n stop_text.\n", crc_);
+    return ok_ && file_.write(tail, static_cast<size_t>(n)) && file_.commit(path);
+}
+
+bool FrameReader::open(const std::string& path) {
+    return file_size(path).value_or(kMaxTextFileBytes + 1) <= kMaxTextFileBytes && reader_.open(path);
+}
+
+bool FrameReader::next(std::string& line) {
+    bool overlong = false;
+    while (!done_ && reader_.next(line, overlong)) {
+        if (!in_) {
+            in_ = line.rfind(" go_text.", 0) == 0;
             continue;
         }
         if (line.rfind("CRC ", 0) == 0) {
             auto v = parse_hex32(line.substr(4));
-            crc_ok = v && *v == body_crc(body);
-            return body;
+            crc_ok_ = v && *v == crc_;
+            done_ = true;
+            return false;
         }
-        if (line.rfind(" stop_text.", 0) == 0) return body;
-        if (body.size() >= kMaxBody) return std::nullopt;
-        body.push_back(line);
+        if (line.rfind(" stop_text.", 0) == 0) break;
+        crc_ = add_line(crc_, line);
+        return true;
     }
-    return in ? std::optional(body) : std::nullopt;
+    done_ = true;
+    return false;
 }
 
 }  // namespace sevenplus

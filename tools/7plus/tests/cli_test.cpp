@@ -145,3 +145,33 @@ TEST(SevenPlusCli, ExtractFromCollectedMail) {
 
 }  // namespace
 }  // namespace sevenplus::test
+
+namespace sevenplus::test {
+namespace {
+
+TEST(SevenPlusCli, CorrectionPieceSizeFollowsSb) {
+    struct Case { const char* sb; std::vector<std::string> pieces; };
+    for (const Case& c : {Case{"3000", {"rand40k.c01", "rand40k.c02", "rand40k.c03", "rand40k.cor"}},
+                          Case{"1000000", {"rand40k.cor"}}}) {
+        TempDir rx, orig;
+        for (const char* n : {"rand40k.p01", "rand40k.p02", "rand40k.p04", "rand40k.p05"})
+            copy_into(kVectors / "encode/rand40k/sb10000/whole" / n, rx.path());
+        ASSERT_EQ(run(rx.path(), {"-sysop", "-k", "rand40k"}).rc, 11);
+        copy_into(kVectors / "inputs/rand40k.bin", orig.path());
+        set_time(orig / "rand40k.bin");
+        RunResult make = run(orig.path(), {"-sb", c.sb, (rx / "rand40k.err").string()});
+        ASSERT_EQ(make.rc, 0) << make.out;
+        std::vector<std::string> made;
+        for (const auto& n : files_in(orig.path()))
+            if (n != "rand40k.bin") made.push_back(n);
+        EXPECT_EQ(made, c.pieces) << "-sb " << c.sb;
+        for (const auto& n : made) copy_into(orig / n, rx.path());
+        RunResult apply = run(rx.path(), {"-k", "rand40k.cor"});
+        EXPECT_EQ(apply.rc, 0) << apply.out;
+        EXPECT_EQ(read_file(rx / "rand40k.bin"), read_file(kVectors / "inputs/rand40k.bin"));
+        EXPECT_EQ(files_in(rx.path()), std::vector<std::string>{"rand40k.bin"});
+    }
+}
+
+}  // namespace
+}  // namespace sevenplus::test
