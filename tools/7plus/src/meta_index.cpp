@@ -45,8 +45,9 @@ std::optional<MetaIndex> find_earlier_decode(const FileInfo& info, std::optional
 }
 
 std::optional<MetaIndex> read_index(const std::string& path) {
+    // The missing-line map is one line of up to 32,640 hex digits.
     LineReader r(70000);
-    if (!r.open(path)) return std::nullopt;
+    if (file_size(path).value_or(kMaxTextFileBytes + 1) > kMaxTextFileBytes || !r.open(path)) return std::nullopt;
     std::string line;
     bool overlong;
     if (!r.next(line, overlong) || line != kMagic) return std::nullopt;
