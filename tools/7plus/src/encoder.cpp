@@ -60,6 +60,45 @@ long lines_per_part(const EncodeOptions& opt, int total_lines) {
     return -1;
 }
 
+// What every part of one file shares.
+struct PartSource {
+    int fd;
+    Layout layout;
+    Header header;  // part number filled in per part
+    std::string original;  // file name carried in the long-name line
+    std::string dos_base;
+    uint32_t stamp;
+};
+
+enum class PartError { None, Read, Write };
+
+// Writes part `p` under a temporary name and puts it in place as `target`.
+PartError write_part(const PartSource& src, int p, std::vector<uint8_t>& data, const std::string& dir,
+                     const std::string& target) {
+    const Layout& lay = src.layout;
+    const int n = lay.lines_in(p);
+    const uint64_t off = lay.offset_of(p, 0);
+    const size_t len = static_cast<size_t>(std::min<uint64_t>(uint64_t(n) * kLineBytes, lay.file_size - off));
+    std::fill(data.begin(), data.end(), 0);  // the last line is padded with zeros
+    if (!read_exact(src.fd, data.data(), len, off)) return PartError::Read;
+    PendingFile pf;
+    if (!pf.open(dir)) return PartError::Write;
+    Header h = src.header;
+    h.part = p;
+    std::string text = make_header(h, n) + "\n";
+    if (p == 1) text += make_long_name_line(shorten_long_name(src.original)) + "\n";
+    bool ok = pf.write(text.data(), text.size());
+    uint8_t line[kLineChars + 1];
+    line[kLineChars] = '\n';
+    for (int i = 0; i < n && ok; ++i) {
+        encode_line(data.data() + size_t(i) * kLineBytes, static_cast<unsigned>(i), line);
+        ok = pf.write(line, sizeof line);
+    }
+    text = make_footer(src.dos_base, p, lay.parts, src.stamp) + "\n";
+    ok = ok && pf.write(text.data(), text.size()) && pf.commit(target);
+    return ok ? PartError::None : PartError::Write;
+}
+
 }  // namespace
 
 int encode_file(const std::string& path, const EncodeOptions& opt, std::ostream& out) {
@@ -118,44 +157,23 @@ int encode_file(const std::string& path, const EncodeOptions& opt, std::ostream&
         return kExitWrite;
     }
 
-    Header h;
-    h.parts = lay.parts;
-    h.dos_name = dos.full();
-    h.file_size = size;
-    h.block_lines = lay.block;
+    PartSource src{in.fd, lay, {}, original, dos.base, stamp};
+    src.header.parts = lay.parts;
+    src.header.dos_name = dos.full();
+    src.header.file_size = size;
+    src.header.block_lines = lay.block;
     std::vector<uint8_t> data(size_t(lay.block) * kLineBytes);
-    uint8_t line[kLineChars + 1];
-    line[kLineChars] = '\n';
-
     for (int p = 1; p <= lay.parts; ++p) {
         if (!wanted(opt, p)) continue;
-        const int n = lay.lines_in(p);
-        const uint64_t off = lay.offset_of(p, 0);
-        const size_t len = static_cast<size_t>(std::min<uint64_t>(uint64_t(n) * kLineBytes, size - off));
-        std::fill(data.begin(), data.end(), 0);
-        if (!read_exact(in.fd, data.data(), len, off)) {
-            out << "'" << path << "': Read error. Break.\n";
-            return kExitWrite;
-        }
-        PendingFile pf;
-        if (!pf.open(opt.out_dir)) {
-            out << "Write error. Break.\n";
-            return kExitWrite;
-        }
-        h.part = p;
-        std::string text = make_header(h, n) + "\n";
-        if (p == 1) text += make_long_name_line(shorten_long_name(original)) + "\n";
-        bool ok = pf.write(text.data(), text.size());
-        for (int i = 0; i < n && ok; ++i) {
-            encode_line(data.data() + size_t(i) * kLineBytes, static_cast<unsigned>(i), line);
-            ok = pf.write(line, sizeof line);
-        }
-        text = make_footer(dos.base, p, lay.parts, stamp) + "\n";
-        ok = ok && pf.write(text.data(), text.size());
-        std::string target = opt.out_dir + part_file_name(base, p, lay.parts);
-        if (!ok || !pf.commit(target)) {
-            out << "Write error. Break.\n";
-            return kExitWrite;
+        switch (write_part(src, p, data, opt.out_dir, opt.out_dir + part_file_name(base, p, lay.parts))) {
+            case PartError::None:
+                break;
+            case PartError::Read:
+                out << "'" << path << "': Read error. Break.\n";
+                return kExitWrite;
+            case PartError::Write:
+                out << "Write error. Break.\n";
+                return kExitWrite;
         }
     }
     for (const auto& e : existing) out << "Existing '" << e << "' overwritten with new file.\n";
