@@ -76,8 +76,12 @@ bool copy_file_into(const std::string& from, PendingFile& to, uint32_t size) {
     bool ok = true;
     while (ok && off < size) {
         ssize_t r = ::read(fd, buf, sizeof buf);
-        if (r <= 0) ok = false;
-        else ok = to.pwrite_at(buf, static_cast<size_t>(r), off), off += static_cast<uint64_t>(r);
+        if (r <= 0) {
+            ok = false;
+        } else {
+            ok = to.pwrite_at(buf, static_cast<size_t>(r), off);
+            off += static_cast<uint64_t>(r);
+        }
     }
     ::close(fd);
     return ok;
@@ -88,12 +92,109 @@ void delete_files(const std::vector<std::string>& paths, std::ostream& out) {
     out << "\nObsolete files deleted!\n";
 }
 
+// The state of one decode, from the parts found to the file written.
+struct Decode {
+    const DecodeOptions& opt;
+    std::ostream& out;
+    std::string base;                  // as given, e.g. "RAND40K"
+    Header head;                       // of the first readable part
+    std::map<int, std::string> parts;  // part number -> path
+    std::optional<MetaIndex> earlier;  // kept by an earlier incomplete decode
+    FileInfo info;
+    MissingLines missing;
+    PendingFile pf;
+    int repaired = 0;
+
+    // Reads all parts into the pending file.
+    bool run(std::optional<uint32_t> stamp);
+    int finish_complete();
+    int finish_incomplete();
+    std::vector<std::string> part_paths() const {
+        std::vector<std::string> v;
+        for (const auto& [p, path] : parts) v.push_back(path);
+        return v;
+    }
+};
+
+bool Decode::run(std::optional<uint32_t> stamp) {
+    const Layout lay = info.layout();
+    if (!pf.open("") || !pf.truncate(info.size) || (earlier && !copy_file_into(metafile_name(info), pf, info.size)))
+        return false;
+    missing = earlier ? earlier->missing : MissingLines(size_t(lay.total_lines), 1);
+    if (earlier) info.long_name = earlier->info.long_name;
+    if (!stamp && earlier) stamp = earlier->info.timestamp;
+    RunWriter writer(pf.fd());
+    bool ok = true;
+    for (const auto& [p, path] : parts) {
+        Header expect = head;
+        expect.part = p;
+        auto res = read_part(path, expect, [&, part = p](int line, const uint8_t* data) {
+            const uint64_t off = lay.offset_of(part, line);
+            const size_t idx = size_t(off / kLineBytes);
+            if (!missing[idx]) return;
+            missing[idx] = 0;
+            ok = ok && writer.put(off, data, std::min<uint64_t>(kLineBytes, info.size - off));
+        });
+        if (res.long_name && p == 1) info.long_name = res.long_name;
+        if (res.timestamp && !stamp) stamp = res.timestamp;
+        repaired += res.repaired;
+    }
+    // A footer is the only source of the original's time; without any, now.
+    info.timestamp = stamp.value_or(to_dos_time(std::time(nullptr)));
+    return writer.flush() && ok;
+}
+
+int Decode::finish_complete() {
+    const std::string out_name = info.output_name();
+    const bool existed = file_exists(out_name);
+    if (existed && !opt.overwrite) {
+        out << "\a\n'" << out_name << "' already exists; use -y to overwrite. Break.\n";
+        return kExitWrite;
+    }
+    if (!pf.commit(out_name, from_dos_time(info.timestamp))) {
+        out << "Can't write '" << out_name << "'. Write error. Break.\n";
+        return kExitWrite;
+    }
+    if (existed) out << "\nExisting '" << out_name << "' overwritten with new file.\n";
+    // The kept lines are in the output now.
+    if (earlier) {
+        ::unlink(find_ci("", metafile_name(info)).value_or("").c_str());
+        ::unlink(find_ci("", index_file_name(info)).value_or("").c_str());
+    }
+    if (opt.kill) {
+        std::vector<std::string> obsolete = part_paths();
+        if (auto f = find_ci("", info.lower_base() + ".err")) obsolete.push_back(*f);
+        if (auto f = find_ci("", base + ".err"); f && is_plain_name(base)) obsolete.push_back(*f);
+        delete_files(obsolete, out);
+    }
+    out << "\n\nDecoding successful! '" << out_name << "', " << info.size << " bytes.\n";
+    return kExitOk;
+}
+
+int Decode::finish_incomplete() {
+    // Keep what arrived, so that a correction file can complete it. The
+    // report is named after the name we were given, as callers expect.
+    const std::string err_name = is_plain_name(base) ? base + ".err" : info.lower_base() + ".err";
+    if (!pf.commit(metafile_name(info)) || !write_index("", MetaIndex{info, missing}) ||
+        !write_error_report("", err_name, info, missing)) {
+        out << "Can't write the error report. Write error. Break.\n";
+        return kExitWrite;
+    }
+    const size_t bad = count_missing(missing);
+    out << "\nDecoding of '" << info.output_name() << "' not successful.\n\n"
+        << bad << (bad == 1 ? " line" : " lines") << " corrupted, " << repaired
+        << (repaired == 1 ? " line" : " lines") << " rebuilt.\n";
+    if (opt.kill) delete_files(part_paths(), out);
+    out << "\n";
+    return kExitDecodeIncomplete;
+}
+
 }  // namespace
 
 int decode_parts(const std::string& arg, const DecodeOptions& opt, std::ostream& out) {
     auto [dir, name] = split_path(arg);
-    const std::string base = base_of(name);
-    const std::string lower_base = to_lower(base);
+    Decode d{opt, out, base_of(name), {}, {}, {}, {}, {}, {}, 0};
+    const std::string lower_base = to_lower(d.base);
 
     const std::map<int, std::string> found = find_part_files(dir, lower_base);
     if (found.empty()) {
@@ -108,112 +209,35 @@ int decode_parts(const std::string& arg, const DecodeOptions& opt, std::ostream&
             << "' (or the file is far too large to be a part). Break.\n";
         return kExitNotFound;
     }
-    const Header& head = first->header;
-    FileInfo info;
-    info.dos_name = head.dos_name;
-    info.size = head.file_size;
-    info.block = head.block_lines;
-    const Layout lay = info.layout();
+    d.head = first->header;
+    d.info.dos_name = d.head.dos_name;
+    d.info.size = d.head.file_size;
+    d.info.block = d.head.block_lines;
 
     // A one-part file is "name.7pl"; part files of some other file under the
     // same base are not ours.
-    std::map<int, std::string> parts;
-    if (head.parts == 1) {
-        if (found.count(0)) parts[1] = found.at(0);
-        else if (found.count(1)) parts[1] = found.at(1);
+    if (d.head.parts == 1) {
+        if (found.count(0)) d.parts[1] = found.at(0);
+        else if (found.count(1)) d.parts[1] = found.at(1);
     } else {
         for (const auto& [p, path] : found)
-            if (p >= 1 && p <= head.parts) parts[p] = path;
+            if (p >= 1 && p <= d.head.parts) d.parts[p] = path;
     }
     // Lines an earlier incomplete decode kept need not come again: a part
     // whose lines are all there may be missing now.
-    const std::optional<MetaIndex> earlier = find_earlier_decode(info, first->timestamp);
-    for (int p = 1; p <= head.parts && !opt.sysop; ++p) {
-        if (parts.count(p) || (earlier && all_present(earlier->missing, lay, p))) continue;
-        out << "\a\n'" << (head.parts == 1 ? lower_base + ".7pl" : missing_part_name(base, p))
+    d.earlier = find_earlier_decode(d.info, first->timestamp);
+    for (int p = 1; p <= d.head.parts && !opt.sysop; ++p) {
+        if (d.parts.count(p) || (d.earlier && all_present(d.earlier->missing, d.info.layout(), p))) continue;
+        out << "\a\n'" << (d.head.parts == 1 ? lower_base + ".7pl" : missing_part_name(d.base, p))
             << "': Not found. Break.\n\nYou must have all parts to be able to decode!\n              ===\n"
                "Get the missing files and try again.\n";
         return kExitNotFound;
     }
-
-    PendingFile pf;
-    if (!pf.open("") || !pf.truncate(info.size) ||
-        (earlier && !copy_file_into(metafile_name(info), pf, info.size))) {
-        out << "Can't create output file in the current directory. Write error. Break.\n";
+    if (!d.run(first->timestamp)) {
+        out << "Can't write the output in the current directory. Write error. Break.\n";
         return kExitWrite;
     }
-    MissingLines missing = earlier ? earlier->missing : MissingLines(size_t(lay.total_lines), 1);
-    if (earlier) info.long_name = earlier->info.long_name;
-    RunWriter writer(pf.fd());
-    bool write_ok = true;
-    std::optional<uint32_t> stamp = first->timestamp;
-    if (!stamp && earlier) stamp = earlier->info.timestamp;
-    int repaired = 0;
-    for (const auto& [p, path] : parts) {
-        Header expect = head;
-        expect.part = p;
-        auto res = read_part(path, expect, [&](int line, const uint8_t* data) {
-            const uint64_t off = lay.offset_of(p, line);
-            const size_t idx = size_t(off / kLineBytes);
-            if (!missing[idx]) return;
-            missing[idx] = 0;
-            write_ok = write_ok && writer.put(off, data, std::min<uint64_t>(kLineBytes, info.size - off));
-        });
-        if (res.long_name && p == 1) info.long_name = res.long_name;
-        if (res.timestamp && !stamp) stamp = res.timestamp;
-        repaired += res.repaired;
-    }
-    if (!writer.flush() || !write_ok) {
-        out << "Write error. Break.\n";
-        return kExitWrite;
-    }
-    info.timestamp = stamp.value_or(to_dos_time(std::time(nullptr)));
-    const std::string out_name = info.output_name();
-    const size_t bad = count_missing(missing);
-
-    std::vector<std::string> obsolete;
-    for (const auto& [p, path] : parts) obsolete.push_back(path);
-
-    if (bad == 0) {
-        if (file_exists(out_name) && !opt.overwrite) {
-            out << "\a\n'" << out_name << "' already exists; use -y to overwrite. Break.\n";
-            return kExitWrite;
-        }
-        bool existed = file_exists(out_name);
-        if (!pf.commit(out_name, from_dos_time(info.timestamp))) {
-            out << "Can't write '" << out_name << "'. Write error. Break.\n";
-            return kExitWrite;
-        }
-        if (existed) out << "\nExisting '" << out_name << "' overwritten with new file.\n";
-        // The kept lines are in the output now.
-        if (earlier) {
-            ::unlink(find_ci("", metafile_name(info)).value_or("").c_str());
-            ::unlink(find_ci("", index_file_name(info)).value_or("").c_str());
-        }
-        if (opt.kill) {
-            if (auto f = find_ci("", info.lower_base() + ".err")) obsolete.push_back(*f);
-            if (auto f = find_ci("", base + ".err"); f && is_plain_name(base)) obsolete.push_back(*f);
-            delete_files(obsolete, out);
-        }
-        out << "\n\nDecoding successful! '" << out_name << "', " << info.size << " bytes.\n";
-        return kExitOk;
-    }
-
-    // Keep what arrived, so that a correction file can complete it. The
-    // report is named after the name we were given, as callers expect.
-    const std::string err_name = is_plain_name(base) ? base + ".err" : info.lower_base() + ".err";
-    MetaIndex idx{info, missing};
-    if (!pf.commit(metafile_name(info)) || !write_index("", idx) ||
-        !write_error_report("", err_name, info, missing)) {
-        out << "Can't write the error report. Write error. Break.\n";
-        return kExitWrite;
-    }
-    out << "\nDecoding of '" << out_name << "' not successful.\n\n"
-        << bad << (bad == 1 ? " line" : " lines") << " corrupted, " << repaired
-        << (repaired == 1 ? " line" : " lines") << " rebuilt.\n";
-    if (opt.kill) delete_files(obsolete, out);
-    out << "\n";
-    return kExitDecodeIncomplete;
+    return count_missing(d.missing) == 0 ? d.finish_complete() : d.finish_incomplete();
 }
 
 }  // namespace sevenplus

@@ -105,7 +105,10 @@ std::optional<ErrorReport> parse_error_report(const std::string& path, std::stri
     while (r.next(l)) {
         if (!l.empty() && l.front() == '[') {
             auto v = parse_stamp(l);
-            if (v) rep.info.timestamp = *v, stamp = true;
+            if (v) {
+                rep.info.timestamp = *v;
+                stamp = true;
+            }
             continue;
         }
         if (stamp) continue;
