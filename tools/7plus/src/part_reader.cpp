@@ -14,23 +14,29 @@ bool same_file(const Header& a, const Header& b) {
            a.dos_name == b.dos_name;
 }
 
-// A header with one damaged character would cost the whole part, so try the
-// one-character repairs on it as on code lines, byte by byte.
-std::optional<Header> header_of(const std::string& line) {
-    if (!looks_like_header(line)) return std::nullopt;
-    if (auto h = parse_header(line)) return h;
+// A damaged header costs a whole part and a damaged long-name line the name,
+// so both get the one-character repair too: every byte value at every
+// position from `from` on, until `parse` accepts the line.
+template <typename Parse>
+auto repaired_meta(const std::string& line, size_t from, Parse parse) -> decltype(parse(line)) {
+    if (auto v = parse(line)) return v;
     if (line.size() != kLineChars) return std::nullopt;
     std::string cand = line;
-    for (size_t i = 8; i < cand.size(); ++i) {
+    for (size_t i = from; i < cand.size(); ++i) {
         const char keep = cand[i];
         for (int c = 0; c < 256; ++c) {
             if (c == static_cast<unsigned char>(keep)) continue;
             cand[i] = static_cast<char>(c);
-            if (auto h = parse_header(cand)) return h;
+            if (auto v = parse(cand)) return v;
         }
         cand[i] = keep;
     }
     return std::nullopt;
+}
+
+std::optional<Header> header_of(const std::string& line) {
+    if (!looks_like_header(line)) return std::nullopt;
+    return repaired_meta(line, 8, [](std::string_view l) { return parse_header(l); });
 }
 
 }  // namespace
@@ -71,6 +77,7 @@ PartResult read_part(const std::string& path, const Header& expect,
     // Where the next line may stand: after the last good line, give or take
     // the lines since then that could not be read.
     int last_good = -1, unreadable = 0;
+    bool long_name_follows = false;
     uint8_t fixed[kLineChars];
     uint8_t data[kLineBytes];
     while (r.next(line, overlong)) {
@@ -80,14 +87,18 @@ PartResult read_part(const std::string& path, const Header& expect,
             auto h = header_of(line);
             if (h && h->part == expect.part && same_file(*h, expect)) {
                 res.header_found = true;
+                long_name_follows = h->long_name_follows;
                 state = AfterHeader;
             }
             continue;
         }
         if (state == AfterHeader) {
             state = Body;
-            if (expect.part == 1 && !line.empty() && line[0] == '/') {
-                if (auto n = parse_long_name(line)) res.long_name = n;
+            // '/' is also a code character: a line that checks as code is code.
+            unsigned no;
+            const bool code = line.size() == kLineChars && check_line(reinterpret_cast<const uint8_t*>(line.data()), no);
+            if (expect.part == 1 && long_name_follows && !line.empty() && line[0] == '/' && !code) {
+                res.long_name = repaired_meta(line, 1, [](std::string_view l) { return parse_long_name(l); });
                 continue;
             }
         }

@@ -167,3 +167,42 @@ TEST(SevenPlusDecode, ResentPartCompletesAnEarlierIncompleteDecode) {
 
 }  // namespace
 }  // namespace sevenplus::test
+
+namespace sevenplus::test {
+namespace {
+
+TEST(SevenPlusDecode, DamagedLongNameLineIsRepaired) {
+    TempDir t;
+    for (const char* n : {"long_fil.p01", "long_fil.p02", "long_fil.p03", "long_fil.p04"})
+        copy_into(kVectors / "encode/lfn/sb1000/whole" / n, t.path());
+    auto lines = lines_of(read_file(t / "long_fil.p01"));
+    lines[1][6] = 'X';  // "/Long FXle Name.data.bin/..."
+    write_file(t / "long_fil.p01", join(lines));
+    RunResult r = run(t.path(), {"-k", "long_fil"});
+    EXPECT_EQ(r.rc, 0) << r.out;
+    EXPECT_TRUE(r.has_line("Decoding successful! 'Long File Name.data.bin', 2500 bytes.")) << r.out;
+}
+
+// A code line may begin with '/' like a long-name line; without a long-name
+// line it must still count as code, whatever the header's marker says.
+TEST(SevenPlusDecode, FirstCodeLineStartingWithSlashIsCode) {
+    for (const char marker : {'*', '\xDB'}) {
+        TempDir t;
+        std::string data = std::string("\x00\x00\x00\x1A", 4) + "rest of a file whose first code character is a slash";
+        write_file(t / "slash.bin", data);
+        ASSERT_EQ(run(t.path(), {"slash.bin"}).rc, 0);
+        fs::remove(t / "slash.bin");
+        auto lines = lines_of(read_file(t / "slash.7pl"));
+        ASSERT_EQ(lines[2][0], '/');
+        lines.erase(lines.begin() + 1);
+        lines[0][65] = marker;
+        reseal_meta_line(lines[0]);
+        write_file(t / "slash.7pl", join(lines));
+        RunResult r = run(t.path(), {"slash"});
+        EXPECT_EQ(r.rc, 0) << r.out;
+        EXPECT_EQ(read_file(t / "slash.bin"), data);
+    }
+}
+
+}  // namespace
+}  // namespace sevenplus::test
