@@ -1,0 +1,243 @@
+#include "decoder.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+
+#include "code_line.hpp"
+#include "dos_name.hpp"
+#include "dos_time.hpp"
+#include "exit_codes.hpp"
+#include "file_info.hpp"
+#include "files.hpp"
+#include "pending_file.hpp"
+#include "layout.hpp"
+#include "meta_index.hpp"
+#include "part_reader.hpp"
+#include "run_writer.hpp"
+#include "error_report.hpp"
+
+namespace sevenplus {
+namespace {
+
+bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+// "name.p01" -> 1, "name.7pl" -> 0, anything else -> -1 (all lower case).
+int part_number(const std::string& lower_name, const std::string& lower_base) {
+    if (lower_name.size() != lower_base.size() + 4 || lower_name.compare(0, lower_base.size(), lower_base) != 0)
+        return -1;
+    std::string ext = lower_name.substr(lower_base.size());
+    if (ext == ".7pl") return 0;
+    if (ext[0] == '.' && ext[1] == 'p' && is_hex_digit(ext[2]) && is_hex_digit(ext[3]))
+        return std::stoi(ext.substr(2), nullptr, 16);
+    return -1;
+}
+
+// Base name from "rand40k", "rand40k.p01" or "RAND40K.7PL".
+std::string base_of(const std::string& name) {
+    std::string lower = to_lower(name);
+    size_t dot = lower.rfind('.');
+    if (dot != std::string::npos && lower.size() - dot == 4) {
+        std::string ext = lower.substr(dot + 1);
+        if (ext == "7pl" || (ext[0] == 'p' && is_hex_digit(ext[1]) && is_hex_digit(ext[2]))) return name.substr(0, dot);
+    }
+    return name;
+}
+
+// Part files under `lower_base` in `dir`, any case; part 0 stands for ".7pl".
+std::map<int, std::string> find_part_files(const std::string& dir, const std::string& lower_base) {
+    std::map<int, std::string> found;
+    for (const auto& n : list_dir(dir)) {
+        int p = part_number(to_lower(n), lower_base);
+        if (p >= 0 && file_size(dir + n) && !found.count(p)) found[p] = dir + n;
+    }
+    return found;
+}
+
+std::string missing_part_name(const std::string& base, int part) {
+    char ext[8];
+    std::snprintf(ext, sizeof ext, ".p%02x", part & 0xFF);
+    return to_lower(base) + ext;
+}
+
+bool all_present(const MissingLines& m, const Layout& lay, int part) {
+    for (int i = 0; i < lay.lines_in(part); ++i)
+        if (m[size_t(lay.offset_of(part, i) / kLineBytes)]) return false;
+    return true;
+}
+
+bool copy_file_into(const std::string& from, PendingFile& to, uint32_t size) {
+    int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buf[65536];
+    uint64_t off = 0;
+    bool ok = true;
+    while (ok && off < size) {
+        ssize_t r = ::read(fd, buf, sizeof buf);
+        if (r <= 0) {
+            ok = false;
+        } else {
+            ok = to.pwrite_at(buf, static_cast<size_t>(r), off);
+            off += static_cast<uint64_t>(r);
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+void delete_files(const std::vector<std::string>& paths, std::ostream& out) {
+    for (const auto& p : paths) ::unlink(p.c_str());
+    out << "\nObsolete files deleted!\n";
+}
+
+// The state of one decode, from the parts found to the file written.
+struct Decode {
+    const DecodeOptions& opt;
+    std::ostream& out;
+    std::string base;                  // as given, e.g. "RAND40K"
+    Header head;                       // of the first readable part
+    std::map<int, std::string> parts;  // part number -> path
+    std::optional<MetaIndex> earlier;  // kept by an earlier incomplete decode
+    FileInfo info;
+    MissingLines missing;
+    PendingFile pf;
+    int repaired = 0;
+
+    // Reads all parts into the pending file.
+    bool run(std::optional<uint32_t> stamp);
+    int finish_complete();
+    int finish_incomplete();
+    std::vector<std::string> part_paths() const {
+        std::vector<std::string> v;
+        for (const auto& [p, path] : parts) v.push_back(path);
+        return v;
+    }
+};
+
+bool Decode::run(std::optional<uint32_t> stamp) {
+    const Layout lay = info.layout();
+    if (!pf.open("") || !pf.truncate(info.size) || (earlier && !copy_file_into(metafile_name(info), pf, info.size)))
+        return false;
+    missing = earlier ? earlier->missing : MissingLines(size_t(lay.total_lines), 1);
+    if (earlier) info.long_name = earlier->info.long_name;
+    if (!stamp && earlier) stamp = earlier->info.timestamp;
+    RunWriter writer(pf.fd());
+    bool ok = true;
+    for (const auto& [p, path] : parts) {
+        Header expect = head;
+        expect.part = p;
+        auto res = read_part(path, expect, [&, part = p](int line, const uint8_t* data) {
+            const uint64_t off = lay.offset_of(part, line);
+            const size_t idx = size_t(off / kLineBytes);
+            if (!missing[idx]) return;
+            missing[idx] = 0;
+            ok = ok && writer.put(off, data, std::min<uint64_t>(kLineBytes, info.size - off));
+        });
+        if (res.long_name && p == 1) info.long_name = res.long_name;
+        if (res.timestamp && !stamp) stamp = res.timestamp;
+        repaired += res.repaired;
+    }
+    // A footer is the only source of the original's time; without any, now.
+    info.timestamp = stamp.value_or(to_dos_time(std::time(nullptr)));
+    return writer.flush() && ok;
+}
+
+int Decode::finish_complete() {
+    const std::string out_name = info.output_name();
+    const bool existed = file_exists(out_name);
+    if (existed && !opt.overwrite) {
+        out << "\a\n'" << out_name << "' already exists; use -y to overwrite. Break.\n";
+        return kExitWrite;
+    }
+    if (!pf.commit(out_name, from_dos_time(info.timestamp))) {
+        out << "Can't write '" << out_name << "'. Write error. Break.\n";
+        return kExitWrite;
+    }
+    if (existed) out << "\nExisting '" << out_name << "' overwritten with new file.\n";
+    // The kept lines are in the output now.
+    if (earlier) {
+        ::unlink(find_ci("", metafile_name(info)).value_or("").c_str());
+        ::unlink(find_ci("", index_file_name(info)).value_or("").c_str());
+    }
+    if (opt.kill) {
+        std::vector<std::string> obsolete = part_paths();
+        if (auto f = find_ci("", info.lower_base() + ".err")) obsolete.push_back(*f);
+        if (auto f = find_ci("", base + ".err"); f && is_plain_name(base)) obsolete.push_back(*f);
+        delete_files(obsolete, out);
+    }
+    out << "\n\nDecoding successful! '" << out_name << "', " << info.size << " bytes.\n";
+    return kExitOk;
+}
+
+int Decode::finish_incomplete() {
+    // Keep what arrived, so that a correction file can complete it. The
+    // report is named after the name we were given, as callers expect.
+    const std::string err_name = is_plain_name(base) ? base + ".err" : info.lower_base() + ".err";
+    if (!pf.commit(metafile_name(info)) || !write_index("", MetaIndex{info, missing}) ||
+        !write_error_report("", err_name, info, missing)) {
+        out << "Can't write the error report. Write error. Break.\n";
+        return kExitWrite;
+    }
+    const size_t bad = count_missing(missing);
+    out << "\nDecoding of '" << info.output_name() << "' not successful.\n\n"
+        << bad << (bad == 1 ? " line" : " lines") << " corrupted, " << repaired
+        << (repaired == 1 ? " line" : " lines") << " rebuilt.\n";
+    if (opt.kill) delete_files(part_paths(), out);
+    out << "\n";
+    return kExitDecodeIncomplete;
+}
+
+}  // namespace
+
+int decode_parts(const std::string& arg, const DecodeOptions& opt, std::ostream& out) {
+    auto [dir, name] = split_path(arg);
+    Decode d{opt, out, base_of(name), {}, {}, {}, {}, {}, {}, 0};
+    const std::string lower_base = to_lower(d.base);
+
+    const std::map<int, std::string> found = find_part_files(dir, lower_base);
+    if (found.empty()) {
+        out << "\a'" << lower_base << ".7pl or " << lower_base << ".p01': Can't open. Break.\n";
+        return kExitNotFound;
+    }
+    std::optional<FirstHeader> first;
+    for (const auto& [p, path] : found)
+        if ((first = read_first_header(path))) break;
+    if (!first) {
+        out << "\aNo valid 7PLUS header in '" << found.begin()->second
+            << "' (or the file is far too large to be a part). Break.\n";
+        return kExitNotFound;
+    }
+    d.head = first->header;
+    d.info.dos_name = d.head.dos_name;
+    d.info.size = d.head.file_size;
+    d.info.block = d.head.block_lines;
+
+    // A one-part file is "name.7pl"; part files of some other file under the
+    // same base are not ours.
+    if (d.head.parts == 1) {
+        if (found.count(0)) d.parts[1] = found.at(0);
+        else if (found.count(1)) d.parts[1] = found.at(1);
+    } else {
+        for (const auto& [p, path] : found)
+            if (p >= 1 && p <= d.head.parts) d.parts[p] = path;
+    }
+    // Lines an earlier incomplete decode kept need not come again: a part
+    // whose lines are all there may be missing now.
+    d.earlier = find_earlier_decode(d.info, first->timestamp);
+    for (int p = 1; p <= d.head.parts && !opt.sysop; ++p) {
+        if (d.parts.count(p) || (d.earlier && all_present(d.earlier->missing, d.info.layout(), p))) continue;
+        out << "\a\n'" << (d.head.parts == 1 ? lower_base + ".7pl" : missing_part_name(d.base, p))
+            << "': Not found. Break.\n\nYou must have all parts to be able to decode!\n              ===\n"
+               "Get the missing files and try again.\n";
+        return kExitNotFound;
+    }
+    if (!d.run(first->timestamp)) {
+        out << "Can't write the output in the current directory. Write error. Break.\n";
+        return kExitWrite;
+    }
+    return count_missing(d.missing) == 0 ? d.finish_complete() : d.finish_incomplete();
+}
+
+}  // namespace sevenplus

@@ -1,0 +1,36 @@
+#pragma once
+// File system helpers: DOS-style paths, case-insensitive lookup,
+// modification times.
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sevenplus {
+
+// Turns '\' into '/', so that DOS-style arguments work.
+std::string normalize_path(std::string p);
+// "dir/name" -> {"dir/", "name"}; "name" -> {"", "name"}.
+std::pair<std::string, std::string> split_path(const std::string& p);
+
+bool file_exists(const std::string& path);
+bool is_directory(const std::string& path);
+std::optional<uint64_t> file_size(const std::string& path);
+std::optional<std::time_t> file_mtime(const std::string& path);
+bool set_mtime(const std::string& path, std::time_t t);
+
+// Names of the regular files in `dir` ("" = current directory).
+std::vector<std::string> list_dir(const std::string& dir);
+// Finds `name` in `dir` ignoring case; an exact match wins.
+std::optional<std::string> find_ci(const std::string& dir, const std::string& name);
+
+// Parts, error reports and correction files are a few tens of KB; anything
+// far larger is refused before it is read.
+constexpr uint64_t kMaxTextFileBytes = 16u << 20;
+
+// Writes a whole small file into dir + name, replacing it only when complete.
+bool write_text_file(const std::string& dir, const std::string& name, const std::string& text);
+
+}  // namespace sevenplus

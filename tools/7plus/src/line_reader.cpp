@@ -1,0 +1,81 @@
+#include "line_reader.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace sevenplus {
+
+LineReader::~LineReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool LineReader::open(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return false;
+    struct stat st;
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    return true;
+}
+
+bool LineReader::fill() {
+    if (eof_) return false;
+    buf_.erase(0, pos_);
+    pos_ = 0;
+    size_t old = buf_.size();
+    buf_.resize(old + 65536);
+    ssize_t r;
+    do {
+        r = ::read(fd_, buf_.data() + old, 65536);
+    } while (r < 0 && errno == EINTR);
+    if (r <= 0) {
+        buf_.resize(old);
+        eof_ = true;
+        return false;
+    }
+    buf_.resize(old + static_cast<size_t>(r));
+    return true;
+}
+
+bool LineReader::next(std::string& line, bool& overlong) {
+    line.clear();
+    overlong = false;
+    for (;;) {
+        if (pos_ >= buf_.size() && !fill()) {
+            if (line.empty() && !overlong) return false;
+            ++count_;
+            return true;
+        }
+        // A CR that ended the previous line swallows the LF of a CR LF pair.
+        if (pending_cr_) {
+            pending_cr_ = false;
+            if (buf_[pos_] == '\n') {
+                ++pos_;
+                continue;
+            }
+        }
+        const char* start = buf_.data() + pos_;
+        size_t avail = buf_.size() - pos_;
+        size_t i = 0;
+        while (i < avail && start[i] != '\n' && start[i] != '\r') ++i;
+        size_t take = std::min(i, max_ > line.size() ? max_ - line.size() : 0);
+        line.append(start, take);
+        if (take < i) overlong = true;
+        pos_ += i;
+        if (i < avail) {
+            pending_cr_ = start[i] == '\r';
+            ++pos_;
+            ++count_;
+            return true;
+        }
+    }
+}
+
+}  // namespace sevenplus

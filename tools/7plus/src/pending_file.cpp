@@ -1,0 +1,94 @@
+#include "pending_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace sevenplus {
+
+PendingFile::~PendingFile() { discard(); }
+
+bool PendingFile::open(const std::string& dir) {
+    discard();
+    std::string tmpl = dir + ".7plus-XXXXXX";
+    std::vector<char> b(tmpl.begin(), tmpl.end());
+    b.push_back('\0');
+    fd_ = ::mkstemp(b.data());
+    if (fd_ < 0) return false;
+    temp_ = b.data();
+    // mkstemp makes the file private; the result should look like any other
+    // file the user creates.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd_, 0666 & ~mask);
+    return true;
+}
+
+bool PendingFile::write(const void* p, size_t n) {
+    buf_.append(static_cast<const char*>(p), n);
+    if (buf_.size() >= 65536) return flush();
+    return true;
+}
+
+bool PendingFile::flush() {
+    size_t done = 0;
+    while (done < buf_.size()) {
+        ssize_t w = ::write(fd_, buf_.data() + done, buf_.size() - done);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(w);
+    }
+    buf_.clear();
+    return true;
+}
+
+bool PendingFile::pwrite_at(const void* p, size_t n, uint64_t off) {
+    const char* c = static_cast<const char*>(p);
+    while (n > 0) {
+        ssize_t w = ::pwrite(fd_, c, n, static_cast<off_t>(off));
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        c += w;
+        n -= static_cast<size_t>(w);
+        off += static_cast<uint64_t>(w);
+    }
+    return true;
+}
+
+bool PendingFile::truncate(uint64_t size) { return flush() && ::ftruncate(fd_, static_cast<off_t>(size)) == 0; }
+
+bool PendingFile::commit(const std::string& final_path, std::optional<std::time_t> mtime) {
+    if (fd_ < 0 || !flush()) return false;
+    if (mtime) {
+        struct timespec ts[2];
+        ts[0].tv_sec = *mtime;
+        ts[0].tv_nsec = 0;
+        ts[1] = ts[0];
+        ::futimens(fd_, ts);
+    }
+    if (::close(fd_) != 0) {
+        fd_ = -1;
+        return false;
+    }
+    fd_ = -1;
+    if (::rename(temp_.c_str(), final_path.c_str()) != 0) return false;
+    temp_.clear();
+    return true;
+}
+
+void PendingFile::discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    buf_.clear();
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+}
+
+}  // namespace sevenplus

@@ -1,0 +1,35 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+
+namespace sevenplus {
+
+// A file written under a temporary name in its target directory and renamed
+// onto the final name by commit(); removed if never committed.
+class PendingFile {
+public:
+    PendingFile() = default;
+    ~PendingFile();
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    bool open(const std::string& dir);
+    bool write(const void* p, size_t n);
+    bool pwrite_at(const void* p, size_t n, uint64_t off);
+    bool flush();
+    bool truncate(uint64_t size);
+    int fd() const { return fd_; }
+    // Renames onto dir + name. Fails without -y when the name exists.
+    bool commit(const std::string& final_path, std::optional<std::time_t> mtime = std::nullopt);
+    void discard();
+
+private:
+    int fd_ = -1;
+    std::string temp_;
+    std::string buf_;
+};
+
+}  // namespace sevenplus
