@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <regex>
 
+#include "host/format.h"
 #include "host/import_file.h"
 #include "platform/platform.h"
 #include "receiving_helpers.h"
@@ -12,6 +15,7 @@
 using receiving::FakeScript;
 using testutil::file_exists;
 using testutil::list_dir;
+using testutil::make_dirs;
 using testutil::read_file;
 using testutil::write_file;
 using namespace std::string_literals;
@@ -261,5 +265,123 @@ TEST(Attachment, CaptureFileOrWorkListThatCannotBeWritten) {
     EXPECT_TRUE(file_exists(s.capture() + "/FRED.P01"));
     EXPECT_EQ(script.args(), "--\n-k\nFRED\n");
     EXPECT_NE(without_time(s.mail_in()).find(ack("FRED.ZIP")), std::string::npos);
+  }
+}
+
+namespace {
+
+// Every file under `root` with its content, but for the files the server is
+// meant to write: its trace, the import file, the work list and our log.
+std::map<std::string, std::string> snapshot(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    std::string rel = e.path().string().substr(root.size());
+    if (rel == "/zeb/zeb-7.dbg" || rel == "/zeb/mail.in" || rel == "/zeb/numb.dat" ||
+        rel.starts_with("/fake7plus") || rel.starts_with("/prog/") || rel == "/zeb/7plus")
+      continue;
+    files[rel] = e.is_regular_file() ? read_file(e.path()) : "<dir>";
+  }
+  return files;
+}
+
+}  // namespace
+
+TEST(Attachment, HostileNamesReachNothingOutsideTheAllowedDirectories) {
+  const std::string report = "Files\n go_text. FRED.ERR\nError report for: ";
+  const std::string decodes = "echo \"Decoding successful! '%s', 5 bytes.\"\n";
+  const std::string part = "Files\n go_7+. x\n stop_7+. ";
+  struct Case {
+    std::string body;     // after the header line
+    std::string decoded;  // the name our decoder reports, if it is asked
+    std::string saved;    // the one file allowed to stay in the capture dir
+    bool refused;         // the trace tells of a refused name
+  } cases[] = {
+      {part + "(..\\..\\x.p01/3)\n", "", "", true},
+      {part + "(../../x.p01/3)\n", "", "", true},  // the name is ".."
+      {part + "(C:\\AUTOEXEC.BAT)\n", "", "", true},
+      {part + "(C:AUTOEXEC.BAT)\n", "", "", true},
+      {part + "(a/b)\n", "", "a", false},          // the name ends at "/"
+      {part + "($(id).p01/2)\n", "", "$(id", false},  // ... or at ")": a plain name
+      {part + "(ABCDEFGHIJK.P01/2)\n", "", "", true},
+      {part + "()\n", "", "", true},
+      {part + "(.)\n", "", "", true},
+      {part + "(-sysop.p01/2)\n", "", "", true},
+      {part + "FRED.P01\n", "", "", true},
+      {part + "(FRED.P01\n", "", "", true},
+      {part + "(FRED.P01\x01/2)\n", "", "", true},
+      {"Files\n go_text. ..\\..\\x.cor\nx\n", "", "", true},
+      {"Files\n go_text. C:\\AUTOEXEC.BAT\nx\n", "", "", true},
+      {"Files\n go_text. a/b.cor\nx\n", "", "", true},
+      {"Files\n go_text. ABCDEFGHIJ.ERR\nx\n", "", "", true},
+      {"Files\n go_text. \nx\n", "", "", true},
+      {"Files\n go_text. ..\nx\n", "", "", true},
+      {"Files\n go_text. -y.cor\nx\n", "", "", true},
+      // Saved, then dropped: there is nothing it could correct.
+      {"Files\n go_text. $(id).cor\nx\n", "", "", false},
+      {report + "..\\secret.zip\n", "", "", true},
+      {report + "../secret.zip\n", "", "", true},
+      {report + "C:\\AUTOEXEC.BAT\n", "", "", true},
+      {report + "C:secret.zip\n", "", "", true},
+      {report + "\n", "", "", true},
+      {"Files\n" + kPart, "..\\x.txt", "FRED.P01", true},
+      {"Files\n" + kPart, "../secret.zip", "FRED.P01", true},
+      {"Files\n" + kPart, "C:\\AUTOEXEC.BAT", "FRED.P01", true},
+      {"Files\n" + kPart, "-k", "FRED.P01", true},
+      {"Files\n" + kPart, "ABCDEFGHIJKL.ZIP", "FRED.P01", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body + " / " + c.decoded);
+    testutil::StationConfig cfg;
+    testutil::Station s(cfg);
+    // The allowed directories lie deeper, so that a way out still lands
+    // where this test can see it.
+    const std::string deep = s.root() + "/deep/er";
+    for (const char* d : {"/capture", "/moved", "/offer"}) make_dirs(deep + d);
+    make_dirs(s.root() + "/cdrive");
+    write_file(s.root() + "/cdrive/AUTOEXEC.BAT", "boot");
+    write_file(deep + "/secret.zip", "secret");
+    write_file(deep + "/offer/FRED.ZIP", "offered");
+    write_file(deep + "/x.txt", "decoded elsewhere");
+    cfg.move = 1;
+    cfg.dir_list = {deep + "/offer"};
+    s.configure(cfg);
+    ::setenv("ZEB7_DRIVE_C", (s.root() + "/cdrive").c_str(), 1);
+    FakeScript script(s, c.decoded.empty() ? "echo 'Decoding...'\n"
+                                           : strprintf(decodes.c_str(), c.decoded.c_str()));
+    ::Run run = testutil::make_run(s);
+    run.cfg.zeb_capture = deep + "/capture";
+    run.cfg.MoveDir = deep + "/moved";
+    run.infile = s.message("17", header() + c.body);
+    run.type = 'p';
+    run.User = 0;
+    run.Senders_callsign = "QQ1ABC";
+    auto before = snapshot(s.root());
+    run.open_trace();
+    {
+      plat::File msg;
+      receiving::open_as_main_leaves_it(run, run.infile, msg);
+      capture_attachment(run, msg);
+    }
+    run.dbg.close();
+    ::unsetenv("ZEB7_DRIVE_C");
+
+    auto after = snapshot(s.root());
+    if (!c.saved.empty())
+      before["/deep/er/capture/" + c.saved] = after["/deep/er/capture/" + c.saved];
+    std::string changed;
+    for (const auto& [name, content] : after)
+      if (!before.contains(name) || before[name] != content) changed += " " + name;
+    for (const auto& [name, content] : before)
+      if (!after.contains(name)) changed += " -" + name;
+    EXPECT_EQ(changed, "");
+    // Nothing reached a shell: the decoder got the name as one word.
+    if (c.saved == "$(id") {
+      EXPECT_EQ(script.args(), "--\n-k\n$(id\n");
+    }
+    // Nothing is announced as received.
+    EXPECT_EQ(s.mail_in().find("7+"), std::string::npos);
+    EXPECT_EQ(s.trace().find("not a plain file name") != std::string::npos, c.refused);
+    bool captured = !c.refused || c.body.starts_with(report) || !c.decoded.empty();
+    EXPECT_EQ(read_file(s.zeb() + "/numb.dat"), captured ? run.infile + " 7\n" : "");
   }
 }
