@@ -1,0 +1,24 @@
+#pragma once
+// The 16-bit check used everywhere in 7PLUS files: polynomial 0x1021 in the
+// "augmented" form (start 0, each byte shifted in after the table step).
+#include <cstddef>
+#include <cstdint>
+
+namespace sevenplus {
+
+extern const uint16_t kCrcTable[256];
+
+inline uint16_t crc_step(uint16_t crc, uint8_t c) {
+    return static_cast<uint16_t>(kCrcTable[crc >> 8] ^ (((crc & 0xFF) << 8) | c));
+}
+
+uint16_t crc(const uint8_t* p, size_t n, uint16_t start = 0);
+// Same CRC over p[n-1], p[n-2], ..., p[0]: the outer check of every line.
+uint16_t crc_reverse(const uint8_t* p, size_t n);
+
+// crc(p, n) computed eight bytes at a time; the code lines spend most of
+// their time here.
+uint16_t crc_fast(const uint8_t* p, size_t n);
+uint16_t crc_reverse_fast(const uint8_t* p, size_t n);  // n <= 128
+
+}  // namespace sevenplus

@@ -1,0 +1,115 @@
+// The building blocks: CRC, alphabet, 31-byte groups, code line checks and
+// one-character repairs.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "code_line.hpp"
+#include "crc.hpp"
+#include "radix.hpp"
+
+namespace sevenplus {
+namespace {
+
+const uint8_t* u8(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+
+TEST(SevenPlusCrc, CheckValuesAndFastFormsAgree) {
+    const std::string digits = "123456789";
+    EXPECT_EQ(crc(u8(digits), digits.size()), 0xBEEF);
+    const std::string augmented = digits + std::string(2, '\0');
+    EXPECT_EQ(crc(u8(augmented), augmented.size()), 0x31C3);  // the XMODEM check value
+    EXPECT_EQ(kCrcTable[1], 0x1021);
+    EXPECT_EQ(kCrcTable[255], 0x1EF0);
+
+    std::mt19937 rng(7);
+    for (size_t n : {0u, 1u, 2u, 3u, 8u, 9u, 64u, 67u, 100u}) {
+        std::string s(n, '\0');
+        for (char& c : s) c = static_cast<char>(rng());
+        EXPECT_EQ(crc_fast(u8(s), n), crc(u8(s), n)) << n;
+        EXPECT_EQ(crc_reverse_fast(u8(s), n), crc_reverse(u8(s), n)) << n;
+    }
+}
+
+TEST(SevenPlusAlphabet, DigitsAreTheUsableBytesInOrder) {
+    struct Case { int value; int byte; };
+    for (Case c : {Case{0, 0x21}, {8, 0x29}, {9, 0x2B}, {92, 0x7E}, {93, 0x80}, {109, 0x90}, {110, 0x92},
+                   {111, 0x94}, {215, 0xFC}}) {
+        EXPECT_EQ(kDigitChar[c.value], c.byte) << c.value;
+        EXPECT_EQ(kCharValue[c.byte], c.value) << c.value;
+    }
+    for (int never : {0x00, 0x0A, 0x0D, 0x20, 0x2A, 0x7F, 0x91, 0x93, 0xFD, 0xFF})
+        EXPECT_FALSE(is_code_char(static_cast<uint8_t>(never))) << never;
+}
+
+TEST(SevenPlusGroup, RoundTripsAndRejectsValuesOver31Bits) {
+    std::mt19937 rng(1);
+    uint8_t in[31], enc[32], out[31];
+    for (int k = 0; k < 200; ++k) {
+        for (auto& b : in) b = static_cast<uint8_t>(rng());
+        encode_group(in, enc);
+        ASSERT_TRUE(decode_group(enc, out));
+        ASSERT_EQ(0, std::memcmp(in, out, 31));
+    }
+    // All ones: the first 4 characters hold 2^31-1, the largest value.
+    std::memset(in, 0xFF, 31);
+    encode_group(in, enc);
+    EXPECT_EQ(get_digits(enc, 4), 0x7FFFFFFF);
+    put_digits(enc, 0x80000000u, 4);  // one more does not fit in 31 bits
+    EXPECT_FALSE(decode_group(enc, out));
+}
+
+class SevenPlusLine : public testing::Test {
+protected:
+    void SetUp() override {
+        std::mt19937 rng(3);
+        for (auto& b : data_) b = static_cast<uint8_t>(rng());
+        encode_line(data_, 0x123, line_);
+    }
+    std::string line() const { return std::string(reinterpret_cast<const char*>(line_), kLineChars); }
+    uint8_t data_[kLineBytes];
+    uint8_t line_[kLineChars];
+};
+
+TEST_F(SevenPlusLine, ChecksHoldAndCarryLineNumber) {
+    unsigned no = 0;
+    ASSERT_TRUE(check_line(line_, no));
+    EXPECT_EQ(no, 0x123u);
+    uint8_t out[kLineBytes];
+    ASSERT_TRUE(decode_line(line_, out));
+    EXPECT_EQ(0, std::memcmp(out, data_, kLineBytes));
+}
+
+TEST_F(SevenPlusLine, OneWrongMissingOrExtraCharacterIsRepaired) {
+    struct Damage { const char* what; int pos; };
+    const Damage cases[] = {{"change", 0},  {"change", 31}, {"change", 63}, {"change", 64}, {"change", 66},
+                            {"change", 67}, {"change", 68}, {"drop", 0},    {"drop", 40},   {"drop", 65},
+                            {"drop", 68},   {"insert", 0},  {"insert", 33}, {"insert", 66}, {"insert", 69}};
+    for (const Damage& d : cases) {
+        std::string s = line();
+        if (std::string(d.what) == "change") s[d.pos] = s[d.pos] == '!' ? '#' : '!';
+        if (std::string(d.what) == "drop") s.erase(d.pos, 1);
+        if (std::string(d.what) == "insert") s.insert(s.begin() + d.pos, 'x');
+        uint8_t fixed[kLineChars];
+        unsigned no = 0;
+        ASSERT_TRUE(repair_line(s, fixed, no)) << d.what << " at " << d.pos;
+        EXPECT_EQ(0, std::memcmp(fixed, line_, kLineChars)) << d.what << " at " << d.pos;
+        EXPECT_EQ(no, 0x123u);
+    }
+}
+
+TEST_F(SevenPlusLine, TwoDamagedCharactersAreNotGuessed) {
+    std::string s = line();
+    s[5] = s[5] == '!' ? '#' : '!';
+    s[50] = s[50] == '!' ? '#' : '!';
+    uint8_t fixed[kLineChars];
+    unsigned no = 0;
+    EXPECT_FALSE(check_line(u8(s), no));
+    EXPECT_FALSE(repair_line(s, fixed, no));
+    EXPECT_FALSE(repair_line("junk", fixed, no));
+    EXPECT_FALSE(repair_line(std::string(69, ' '), fixed, no));
+}
+
+}  // namespace
+}  // namespace sevenplus
