@@ -327,7 +327,7 @@ TEST(Attachment, HostileNamesReachNothingOutsideTheAllowedDirectories) {
       {"Files\n" + kPart, "../secret.zip", "FRED.P01", true},
       {"Files\n" + kPart, "C:\\AUTOEXEC.BAT", "FRED.P01", true},
       {"Files\n" + kPart, "-k", "FRED.P01", true},
-      {"Files\n" + kPart, "ABCDEFGHIJKL.ZIP", "FRED.P01", true},
+      {"Files\n" + kPart, std::string(82, 'A'), "FRED.P01", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body + " / " + c.decoded);

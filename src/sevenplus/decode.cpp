@@ -65,7 +65,7 @@ int do_7(Run& run, char type, uint8_t User) {
     if (line.find("Decoding successful!") == std::string::npos) continue;
     // Only the first success line counts.
     done = parse_success(line, false);
-    if (!done || !usable_name(done->name, kMaxPartName)) {
+    if (!done || !usable_name(done->name, kMaxProgName)) {
       run.trace("Decoded file name refused, not a plain file name: %s%s", line.c_str(),
                 line.ends_with('\n') ? "" : "\n");
       done.reset();

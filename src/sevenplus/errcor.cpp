@@ -47,7 +47,7 @@ void do_err(Run& run, const std::string& file_name) {
   run.prog = offered;
 
   std::string found;
-  if (!usable_name(offered, kMaxPartName)) {
+  if (!usable_name(offered, kMaxProgName)) {
     // Never look anything up for a name that could reach out of the offer
     // directories.
     run.trace("Offered file name refused, not a plain file name: %s\n", offered.c_str());
@@ -150,7 +150,7 @@ void do_cor(Run& run, const std::string& file_name) {
         run.trace_raw(line);
         if (line.find("Correction successful!") == std::string::npos) continue;
         done = parse_success(line, true);
-        if (!done || !usable_name(done->name, kMaxPartName)) {
+        if (!done || !usable_name(done->name, kMaxProgName)) {
           run.trace("Corrected file name refused, not a plain file name\n");
           done.reset();
         }

@@ -8,10 +8,13 @@
 #include "config/run.h"
 
 // Names that come from a message or from 7plus are used only when they are
-// plain names of at most this many characters; a text file's name, whose line
-// end shared the same buffer, one less.
+// plain names no longer than the buffer that holds them: a part's name from
+// its stop line; a text file's name, whose line end shared the same buffer;
+// and the names kept in `prog` (a decoded or corrected file's name, the file
+// an error report asks about), which may be long names.
 constexpr size_t kMaxPartName = 14;
 constexpr size_t kMaxTextName = 13;
+constexpr size_t kMaxProgName = 81;
 
 // True when `name` can be used as a file name inside one of our directories
 // and passed to 7plus as one argument: plain (see plat::is_plain_name), at
