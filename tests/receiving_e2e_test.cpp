@@ -235,4 +235,20 @@ TEST(ReceivingE2E, ErrorReportAboutAnOfferedFileIsAnsweredWithACorrection) {
   EXPECT_EQ(read_file(receiver / "fred.bin"), remote.original);
 }
 
+TEST(ReceivingE2E, DemoStationReceivesTheLogInThreeParts) {
+  StationConfig cfg;
+  cfg.move = 1;
+  Station s(cfg, true);
+  const std::string dir = std::string(EXAMPLES_DIR) + "/station/messages/";
+  for (const char* m : {"11-logbook-part1-of-3", "12-logbook-part2-of-3", "13-logbook-part3-of-3"})
+    s.run({dir + m, "-", "QQ0ZZZ"});
+  EXPECT_EQ(without_time(s.mail_in()),
+            "SPQQ0ZZZ<ZEB-7\nFile Decoded & Moved\n\nFile logbook.txt , 2284 bytes. moved to " +
+                s.moved() + "\n\n/EX\n" + "SPQQ1ABC<QQ0ZZZ\nZEB-7 7+ACK: logbook.txt\n\n" +
+                kFooter + "\nComplete File received at TIME\n\n/EX\n");
+  std::string log = read_file(s.moved() + "/logbook.txt");
+  EXPECT_EQ(log.substr(0, 7), "QQ1ABC ");
+  EXPECT_EQ(log.size(), 2284u);
+}
+
 #endif  // SEVENPLUS_BIN
