@@ -56,7 +56,8 @@ void do_err(Run& run, const std::string& file_name) {
       std::string dir = offer_dir(entry);
       run.trace("Found dir as : %s \nLooking for %s\\%s\n", dir.c_str(), dir.c_str(),
                 offered.c_str());
-      if (is_readable_file(dir + "\\" + offered)) {
+      // A line without a directory names none: never look at the root for it.
+      if (!dir.empty() && is_readable_file(dir + "\\" + offered)) {
         run.trace("**** Found it ****\n");
         found = dir;
         break;
