@@ -139,7 +139,6 @@ void capture_attachment(Run& run, plat::File& msg) {
     if (!found) {
       // A part cut short is worth nothing: the operator hears of it, and
       // nothing is saved.
-      run.trace("7+ part without stop line\n");
       if (run.type == 'p') do_error(run, 5);
       return;
     }
