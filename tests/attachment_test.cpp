@@ -171,7 +171,8 @@ TEST(Attachment, TextFilesGoByTheFirstLetterOfTheirExtension) {
     FakeScript script(s, "echo 'Correcting...'\n");
     Msg m;
     m.User = c.User;
-    auto run = capture(s, header(m) + "Files\n go_text. " + c.name + "\nFRED.ZIP: 2 lines\n stop_text.\n", m);
+    auto run = capture(
+        s, header(m) + "Files\n go_text. " + c.name + "\nFRED.ZIP: 2 lines\n stop_text.\n", m);
     EXPECT_EQ(file_exists(s.capture() + "/" + c.name), c.kept);
     EXPECT_EQ(script.args(), c.sevenplus);
     EXPECT_EQ(read_file(s.zeb() + "/numb.dat"), run.infile + " 7\n");
@@ -208,16 +209,20 @@ TEST(Attachment, SevenPlusAckOnlyForCompletedPrivateMailToUsFromAStation) {
                                     : "echo 'Decoding...'\n");
     auto run = capture(s, header(c.m) + "Files\n" + kPart, c.m);
     std::string want;
-    if (c.complete) want += "SPQQ0ZZZ<ZEB-7\n7+: Decoded FRED.ZIP\n\nFile Complete : FRED.ZIP , 9 bytes.\n/EX\n";
+    if (c.complete)
+      want += "SPQQ0ZZZ<ZEB-7\n7+: Decoded FRED.ZIP\n\nFile Complete : FRED.ZIP , 9 bytes.\n/EX\n";
     if (c.acked) {
       want += "SP" + c.m.sender + "<QQ0ZZZ\nZEB-7 7+ACK: FRED.ZIP\n\n" + kFooter +
               "\nComplete File received at TIME\n\n/EX\n";
     }
     EXPECT_EQ(without_time(s.mail_in()), want);
-    std::string bbs_line = "*** 7+ACK :\n\tBBS Call " + c.m.sender + " found NO 7+ACK generated\n*** END\n";
+    std::string bbs_line =
+        "*** 7+ACK :\n\tBBS Call " + c.m.sender + " found NO 7+ACK generated\n*** END\n";
     std::string trace = s.trace();
     int found = 0;
-    for (size_t at = trace.find(bbs_line); at != std::string::npos; at = trace.find(bbs_line, at + 1)) ++found;
+    for (size_t at = trace.find(bbs_line); at != std::string::npos;
+         at = trace.find(bbs_line, at + 1))
+      ++found;
     EXPECT_EQ(found, c.bbs_lines);
   }
 }

@@ -103,7 +103,8 @@ TEST(Decode, EmptyFileIsMovedAsEmptyFile) {
 }
 
 TEST(Decode, ErrorReportGoesToTheSenderOfOurMailAndOfBulletins) {
-  const std::string report_reply = "SPQQ1ABC<QQ0ZZZ\n7+: FRED.ERR\n\nFRED.ZIP: 2 lines bad\nline 17\n\n\n" +
+  const std::string report_reply =
+      "SPQQ1ABC<QQ0ZZZ\n7+: FRED.ERR\n\nFRED.ZIP: 2 lines bad\nline 17\n\n\n" +
                                    std::string(kFooter) + "\n/EX\n";
   const std::string decoded =
       "SPQQ0ZZZ<ZEB-7\n7+: Decoded FRED.TXT\n\nFile Complete : FRED.TXT , 5 bytes.\n/EX\n";

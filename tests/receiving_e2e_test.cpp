@@ -177,7 +177,8 @@ TEST(ReceivingE2E, DamagedFileIsCompletedByTheSendersCorrection) {
 
   // All parts are in but a line is missing: the error report goes back.
   std::string mail = s.mail_in();
-  const std::string head = "SPQQ1ABC<QQ0ZZZ\n7+: FRED.ERR\n\n go_text. FRED.ERR\n7PLUS error report: FRED.BIN ";
+  const std::string head =
+      "SPQQ1ABC<QQ0ZZZ\n7+: FRED.ERR\n\n go_text. FRED.ERR\n7PLUS error report: FRED.BIN ";
   ASSERT_EQ(mail.substr(0, head.size()), head) << mail;
   const std::string tail = " stop_text.\n\n\n" + std::string(kFooter) + "\n/EX\n";
   ASSERT_EQ(mail.substr(mail.size() - tail.size()), tail);
