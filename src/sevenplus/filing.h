@@ -1,0 +1,46 @@
+// What decoding and correcting have in common: reading the success line that
+// 7plus writes, and filing a finished file into MoveDir.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "config/run.h"
+
+// Names that come from a message or from 7plus are used only when they are
+// plain names no longer than the buffer that holds them: a part's name from
+// its stop line; a text file's name, whose line end shared the same buffer;
+// and the names kept in `prog` (a decoded or corrected file's name, the file
+// an error report asks about), which may be long names.
+constexpr size_t kMaxPartName = 14;
+constexpr size_t kMaxTextName = 13;
+constexpr size_t kMaxProgName = 81;
+
+// True when `name` can be used as a file name inside one of our directories
+// and passed to 7plus as one argument: plain (see plat::is_plain_name), at
+// most `max_len` long, and not beginning with "-", which 7plus would read as
+// an option.
+bool usable_name(const std::string& name, size_t max_len);
+
+// The finished file's name and the detail text from a success line such as
+// "Decoding successful! 'FRED.ZIP', 12345 bytes.\n": the name runs from just
+// after the first "'" to just before the character that precedes the next
+// ","; the detail is the rest of the line after that "'", with that character
+// turned into a blank and, unless `keep_line_end`, its last character dropped.
+// Nothing when the line has no "'" or no "," after it, or the name is empty.
+struct SuccessLine {
+  std::string name;
+  std::string detail;
+};
+std::optional<SuccessLine> parse_success(const std::string& line, bool keep_line_end);
+
+// Files `name` from the capture directory into MoveDir.
+enum class MoveResult {
+  Exists,  // MoveDir holds the name already; the file stays where it is
+  Moved,   // copied with its date and time, then deleted from the capture dir
+  Failed,  // the copy could not be made whole; the file stays where it is
+};
+// The original is deleted only after its copy was written, synced, closed
+// without error and given the original's date and time; a copy left half
+// written is removed again.
+MoveResult move_to_movedir(Run& run, const std::string& name);
