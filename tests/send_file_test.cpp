@@ -139,6 +139,12 @@ TEST(SendFile, BadPartSuffixIsRefusedBeforeTheDircIsRead) {
     ::remove((f.s.zeb() + "/dirc.lst").c_str());
     EXPECT_EQ(f.send(line), kBadPart);
     EXPECT_EQ(f.args(), "");
+    EXPECT_EQ(f.s.mail_in(),
+              "spQQ1ABC<QQ0ZZZ\nWhat?\nYou seem to have requested a Part that is not encoded "
+              "in this file\nPlease check the part number you want\nYou sent :- " +
+                  f.last_prog +
+                  "\nPlease remember that the part number MUST be in DECIMAL!\n" + kFooter +
+                  "\n\n/EX\n");
   }
 }
 
