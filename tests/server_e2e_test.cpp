@@ -185,15 +185,16 @@ TEST(ServerE2E, RealEncoderPartsDecodeToTheOriginal) {
   testutil::write_file(out / "mail.in", mail);
   EXPECT_EQ(seven(out.path(), {"-y", "-x", "mail.in"}), 0);
   EXPECT_EQ(seven(out.path(), {"-y", "fred.p01"}), 0);
-  EXPECT_EQ(testutil::read_file(out / "fred.zip"), original);
+  // The decoded file takes the name that part 1 carries.
+  EXPECT_TRUE(testutil::read_file(out / "FRED.ZIP") == original);
 
   // One part asked for: that part only, then the acknowledgement.
   E2E p(testutil::StationConfig(), true);
   testutil::write_file(p.s.root() + "/files/FRED.ZIP", original);
   p.run("/REQFIL FRED.ZIP P3\n");
   std::string one = p.s.mail_in();
-  EXPECT_EQ(one.find(kTo + "7+ : fred.p03\n\n" + kFooter + "\n"), 0u) << one.substr(0, 200);
-  EXPECT_EQ(one.find("7+ : fred.p0", 10), std::string::npos);
+  EXPECT_EQ(one.find(kTo + "7+ : fred.p03\n\n" + kFooter + "\n"), 0u) << testing::PrintToString(one.substr(0, 200));
+  EXPECT_EQ(one.find("7+ : ", kTo.size() + 5), std::string::npos);
   std::string p3 = mail.substr(mail.find(" go_7+. 003 of "));
   p3 = p3.substr(0, p3.find("/EX\n"));
   EXPECT_NE(one.find(p3), std::string::npos);
