@@ -200,3 +200,35 @@ TEST(ServerE2E, RealEncoderPartsDecodeToTheOriginal) {
   EXPECT_NE(one.find(p3), std::string::npos);
 }
 #endif
+
+TEST(ServerE2E, DemoStationServesListingHelpAndFile) {
+  E2E e;
+  const std::string ex = std::string(EXAMPLES_DIR) + "/station";
+  for (const char* f : {"README.TXT", "FRED.BIN"})
+    testutil::write_file(e.s.root() + "/files/" + f, testutil::read_file(ex + "/files/" + f));
+  std::string dirc = testutil::read_file(ex + "/zeb/dirc.lst");
+  for (size_t p; (p = dirc.find("@ROOT@")) != std::string::npos;) dirc.replace(p, 6, e.s.root());
+  testutil::write_file(e.s.zeb() + "/dirc.lst", dirc);
+  e.env["PARTS"] = "1";
+  for (const char* m : {"21-reqdir", "22-reqinfo", "23-reqfil"})
+    EXPECT_EQ(e.s.run({ex + "/messages/" + m, "-", "QQ0ZZZ"}, e.env).status, 0) << m;
+
+  const std::string to = "spQQ3GHI@QQ0BBS.#QQ.EU<QQ0ZZZ\n";
+  std::string mail = e.s.mail_in();
+  EXPECT_EQ(mail.find(to + "File List from QQ0ZZZ\n\n" + kFooter +
+                      "\nFiles on offer at QQ0ZZZ\n========================\n"),
+            0u)
+      << mail;
+  EXPECT_EQ(mail.find("&"), std::string::npos);
+  EXPECT_NE(mail.find(to + "How To Get Files\n"), std::string::npos);
+  EXPECT_NE(mail.find(to + "7+ : FRED.P01/01\n\n"), std::string::npos);
+  EXPECT_NE(mail.find(to + "Ack for /reqfil\n\nYour file FRED.BIN is on its way\n"),
+            std::string::npos);
+  EXPECT_NE(mail.find(to + "README.TXT\n\n" + kFooter + "\nWelcome to the demo station"),
+            std::string::npos);
+  EXPECT_EQ(e.log(),
+            "Request from : QQ3GHI@QQ0BBS.#QQ.EU for Dir List\n"
+            "Request from : QQ3GHI@QQ0BBS.#QQ.EU for How to\n"
+            "Request from : QQ3GHI@QQ0BBS.#QQ.EU for /REQFIL FRED.BIN : File Sent Ok\n"
+            "Request from : QQ3GHI@QQ0BBS.#QQ.EU for /REQFIL README.TXT : File Sent Ok\n");
+}
