@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "replies/error_reply.h"
 #include "server/block_copy.h"
+#include "server/text_reader.h"
 
 namespace {
 
@@ -30,37 +31,31 @@ long long part_size(const Run& run) { return std::max<long long>(run.cfg.dir_siz
 // the last part takes everything left. Once the end of the file has been
 // met no further part is written, even when fewer parts arrive than
 // announced. False when a write failed.
-bool write_parts(const Run& run, plat::File& in, plat::File& out, long parts, bool listing,
+bool write_parts(plat::File& file, const Run& run, plat::File& out, long parts, bool listing,
                  const std::function<std::string(long)>& header) {
+  TextReader in(file, static_cast<size_t>(std::max<int32_t>(run.BufSize, 1)));
   bool ok = true;
   auto put = [&](std::string_view s) { ok = out.write(s) && ok; };
   std::string line;
-  bool eof = false;
-  // The end is met by a read that returns nothing or a last line without a
-  // line end; a last line that ends with one leaves it for the next read.
-  auto read = [&] {
-    bool got = in.read_line(line, 80);
-    eof = std::feof(in.raw()) != 0;
-    return got;
-  };
   const long long size = part_size(run);
   for (long u = 1; u <= parts; ++u) {
     put(kFooterBlock);
     if (u > 1) put(listing ? kDirContinued : kTextContinued);
     long long limit = u * size + (u == parts - 1 ? 300 : 0);
-    bool got = read();
-    while (in.tell() < limit && !eof) {
+    // The end is met by a read that returns nothing or a last line without
+    // a line end; a last line that ends with one leaves it for the next read.
+    bool got = in.read_line(line, 80);
+    while (in.tell() < limit && !in.eof()) {
       put(line);
-      got = read();
+      got = in.read_line(line, 80);
     }
     if (got) put(line);
-    if (u == parts && !eof) {
-      while (read()) put(line);
-      eof = true;
+    if (u == parts && !in.eof()) {
+      while (in.read_line(line, 80)) put(line);
     }
-    if (listing && eof) put(kDirEnd);
+    if (listing && in.eof()) put(kDirEnd);
     put("\n/EX\n");
-    if (eof) break;
+    if (in.eof()) break;
     put(header(u + 1));
   }
   return ok;
@@ -89,7 +84,8 @@ bool make_listing(Run& run, plat::File& dirc) {
   }
   bool ok = true;
   std::string line;
-  while (dirc.read_line(line, 80))
+  TextReader in(dirc, static_cast<size_t>(std::max<int32_t>(run.BufSize, 1)));
+  while (in.read_line(line, 80))
     if (line[0] != '&') ok = tmp.write(line) && ok;
   ok = tmp.close() && ok;
   if (!ok) run.trace("Can't write %s\n", kTempList);
@@ -98,7 +94,7 @@ bool make_listing(Run& run, plat::File& dirc) {
 
 bool send_listing(Run& run) {
   plat::File in;
-  if (!in.open(kTempList, "rt")) {
+  if (!in.open(kTempList, "rb")) {
     run.trace("Can't open %s\n", kTempList);
     return false;
   }
@@ -120,6 +116,8 @@ bool send_listing(Run& run) {
   if (parts == 1) {
     ok = out.write(strprintf("sp%s<%s\nFile List from %s\n", to, me, me)) && ok;
     ok = out.write(kFooterBlock) && ok;
+    // The listing file holds the Dirc file's lines as read, so it is sent
+    // as it is stored.
     copy_rest(run, in, out, ok);
     ok = out.write("\n/EX\n") && ok;
   } else {
@@ -127,7 +125,7 @@ bool send_listing(Run& run) {
       return strprintf("sp%s<%s\nFile List from %s : Part %ld/%ld\n", to, me, me, u, parts);
     };
     ok = out.write(header(1)) && ok;
-    ok = write_parts(run, in, out, parts, true, header) && ok;
+    ok = write_parts(in, run, out, parts, true, header) && ok;
   }
   return close_import(run, out, ok);
 }
@@ -136,7 +134,7 @@ bool send_listing(Run& run) {
 
 bool do_send_dir(Run& run) {
   plat::File dirc;
-  if (!dirc.open(run.in_zeb(run.cfg.dirc), "rt")) {
+  if (!dirc.open(run.in_zeb(run.cfg.dirc), "rb")) {
     do_error(run, 2);
     return false;
   }
@@ -178,7 +176,12 @@ bool do_send_text(Run& run, const std::string& path) {
       return strprintf("sp%s<%s\n%s : Part %ld/%ld\n", to, me, name.c_str(), u, parts);
     };
     ok = out.write(header(1)) && ok;
-    ok = write_parts(run, in, out, parts, false, header) && ok;
+    plat::File raw;
+    if (!raw.open(path, "rb")) {
+      run.trace("Can't open %s\n", path.c_str());
+      return false;
+    }
+    ok = write_parts(raw, run, out, parts, false, header) && ok;
   }
   return close_import(run, out, ok);
 }

@@ -1,13 +1,14 @@
 #include "server/send_queue.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "host/format.h"
 #include "platform/file.h"
 #include "platform/platform.h"
-#include "server/block_copy.h"
 #include "server/stop_point.h"
+#include "server/text_reader.h"
 
 namespace {
 
@@ -95,21 +96,22 @@ void send_it(Run& run, int cnt, int Num) {
     return;
   }
   plat::File queue;
-  bool have_queue = queue.open(queue_path, "rt");
+  bool have_queue = queue.open(queue_path, "rb");
+  TextReader in(queue, static_cast<size_t>(std::max<int32_t>(run.BufSize, 1)));
 
   int released = 0;
   bool ok = true;
   if (Num != 0 && have_queue) {
     std::string line;
     while (released < Num_per - cnt) {
-      if (!queue.read_line(line, 80)) break;
+      if (!in.read_line(line, 80)) break;
       ++released;
       // One message: from here up to and including its "/EX" line, or to
       // the end of the queue when that line is missing.
       do {
         ok = out.write(line) && ok;
         if (line == "/EX\n" || line == "/EX") break;
-      } while (queue.read_line(line, 80));
+      } while (in.read_line(line, 80));
     }
   }
   if (ok) ok = out.sync();
@@ -126,9 +128,10 @@ void send_it(Run& run, int cnt, int Num) {
     // "mail.7n", flushed to disk, then renamed over "mail.7".
     if (have_queue) {
       plat::File rest;
-      bool rest_ok = rest.open(rest_path, "wt");
+      bool rest_ok = rest.open(rest_path, "wb");
       if (rest_ok) {
-        copy_rest(run, queue, rest, rest_ok);
+        // The rest goes as it is stored, byte for byte.
+        rest_ok = in.copy_rest(rest);
         rest_ok = rest.sync() && rest_ok;
         rest_ok = rest.close() && rest_ok;
       }
