@@ -324,7 +324,11 @@ int do_send_file(Run& run, std::string& prog) {
     do_error(run, 3, prog);
     return kBadPart;
   }
-  if (queued) count_queued(run, Num_count);
+  // Parts the counter does not know of are never released: not sent.
+  if (queued && !count_queued(run, Num_count)) {
+    do_error(run, 3, prog);
+    return kBadPart;
+  }
 
   const char* f = req.fname.c_str();
   std::string ack = strprintf("sp%s<%s\nAck for /reqfil\n\n", run.Senders_callsign.c_str(),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "host/format.h"
@@ -29,7 +30,15 @@ Counter read_counter(plat::File& f) {
   char text[64];
   size_t n = f.read(text, sizeof text - 1);
   text[n] = '\0';
-  if (std::sscanf(text, "%d %d", &c.sent, &c.waiting) < 2) c.waiting = 0;
+  // Two whitespace-separated decimal numbers; one that cannot be read is 0.
+  char* p = text;
+  char* end = nullptr;
+  long sent = std::strtol(p, &end, 10);
+  if (end == p) return c;
+  c.sent = static_cast<int>(std::clamp(sent, -99999999L, 99999999L));
+  p = end;
+  long waiting = std::strtol(p, &end, 10);
+  if (end != p) c.waiting = static_cast<int>(std::clamp(waiting, -99999999L, 99999999L));
   return c;
 }
 
