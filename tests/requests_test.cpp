@@ -212,3 +212,12 @@ TEST(Requests, StopAtAnyStepOfTheBookUpdateLosesNoRecord) {
     EXPECT_EQ(f.book(), want);
   }
 }
+
+TEST(Requests, FileThatCouldNotBeWrittenIsNotCounted) {
+  Fixture f;
+  testutil::make_dirs(f.s.zeb() + "/mail.in");  // the host's import file cannot be opened
+  f.serve({"/REQFIL A.TXT"});
+  EXPECT_EQ(f.log(), "Request from : QQ1ABC for /REQFIL A.TXT : Bad Part Number\n");
+  EXPECT_EQ(f.book(), "");
+  EXPECT_NE(f.s.trace().find("Can't open " + f.s.zeb() + "\\mail.in\n"), std::string::npos);
+}

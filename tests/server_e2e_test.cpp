@@ -87,6 +87,24 @@ TEST(ServerE2E, ListingAndHelp) {
   EXPECT_FALSE(testutil::file_exists(e.s.root() + "/$test$.qxw"));
 }
 
+TEST(ServerE2E, LongListingIsSplit) {
+  testutil::StationConfig c;
+  c.dir_size = 1000;
+  E2E e(c);
+  // 1820 bytes of listing: part 1 closes with the line that reaches 1300.
+  std::string listing;
+  for (int i = 0; i < 140; ++i) listing += "FILE" + std::to_string(1000 + i) + ".ZIP\n";
+  testutil::write_file(e.s.zeb() + "/dirc.lst", "&" + e.s.root() + "/files\n" + listing);
+  e.run("/REQDIR\n");
+  EXPECT_EQ(e.s.mail_in(),
+            kTo + "File List from QQ0ZZZ : Part 1/2\n\n" + kFooter + "\n" +
+                listing.substr(0, 1300) + "\n/EX\n" + kTo +
+                "File List from QQ0ZZZ : Part 2/2\n\n" + kFooter + "\n" +
+                "----------------Directory List Continued--------------- \n" +
+                listing.substr(1300) +
+                "\n*************End of Directory Listing*************\n\n/EX\n");
+}
+
 TEST(ServerE2E, FileRequestsAreServedLoggedAndBooked) {
   E2E e;
   auto r = e.run("/reqfil fred.zip\n/REQFIL README.TXT\n/REQFIL FRED.ZIP P2\n/REQFIL NOPE.ZIP\n");
