@@ -183,9 +183,10 @@ TEST(SendFile, LookupThroughTheDircFile) {
     for (size_t p; (p = text.find(r)) != std::string::npos;) text.replace(p, r.size(), f.s.root());
     f.dirc(text);
     EXPECT_EQ(f.send(c.request), c.code);
-    if (c.code == kSentWhole)
+    if (c.code == kSentWhole) {
       EXPECT_NE(f.s.trace().find("Now looking for " + f.s.root() + "/files\\FRED.ZIP\n"),
                 std::string::npos);
+    }
   }
   Fixture none;
   ::remove((none.s.zeb() + "/dirc.lst").c_str());
