@@ -1,0 +1,52 @@
+// The request book "request.lst": one 88-byte record per requester counting
+// the whole files sent to them in the month of the record's date.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "config/run.h"
+#include "platform/file.h"
+#include "platform/platform.h"
+
+// One record as stored, little-endian: `req_from` 82 bytes (text ended by a
+// zero byte), `req_date` 4 bytes (year 16-bit, day, month), `num` 16-bit.
+struct req_s {
+  char req_from[82] = {};
+  plat::DateRec req_date;
+  int16_t num = 0;
+};
+constexpr size_t kReqSize = 88;
+
+void put_req(const req_s& r, unsigned char out[kReqSize]);
+req_s get_req(const unsigned char in[kReqSize]);
+
+// A pass over the book for one requester. Records before the requester's are
+// copied to "request.new" as they are read; `commit` writes the requester's
+// record and the rest, flushes the new book to disk and renames it over
+// "request.lst" in one step, so a stop at any point leaves one whole book.
+class RequestBook {
+ public:
+  // Opens the book (creating an empty one when there is none) and reads up to
+  // the record of `who` (compared without regard to case). False, traced,
+  // when the book cannot be read; the count then cannot be kept.
+  bool open(Run& run, const std::string& who);
+  bool found() const { return found_; }
+  const req_s& record() const { return rec_; }
+
+  // Adds `count` whole files sent `today`: to the record when it is of the
+  // same month and year, else the record starts again at `count`. A new
+  // requester is added at the end. False, traced, when the book was left as
+  // it was.
+  bool commit(Run& run, int count, const plat::DateRec& today);
+  // Leaves the book unchanged and removes the replacement.
+  void abandon();
+
+ private:
+  std::string book_path_, new_path_;
+  plat::File book_, repl_;
+  bool usable_ = false;
+  bool found_ = false;
+  req_s rec_;
+  bool write_failed_ = false;
+};
