@@ -1,6 +1,6 @@
 #include "message/body_scan.h"
 
-#include "message/acceptance.h"
+#include "host/text.h"
 #include "replies/error_reply.h"
 
 namespace {

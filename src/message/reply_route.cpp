@@ -1,6 +1,6 @@
 #include "message/reply_route.h"
 
-#include "message/acceptance.h"
+#include "host/text.h"
 #include "replies/ack.h"
 
 std::string route_word(const std::string& rline) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/text.h"
 #include "server/stop_point.h"
 
 namespace {
@@ -15,13 +16,7 @@ namespace {
 std::string stored_form(const std::string& who) { return who.substr(0, 81); }
 
 bool same_call(const req_s& r, const std::string& who) {
-  size_t len = strnlen(r.req_from, sizeof r.req_from);
-  if (len != who.size()) return false;
-  for (size_t i = 0; i < len; ++i)
-    if (std::toupper(static_cast<unsigned char>(r.req_from[i])) !=
-        std::toupper(static_cast<unsigned char>(who[i])))
-      return false;
-  return true;
+  return equal_nocase(std::string_view(r.req_from, strnlen(r.req_from, sizeof r.req_from)), who);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "host/import_file.h"
 #include "platform/file.h"
 #include "platform/platform.h"
+#include "host/text.h"
 #include "replies/error_reply.h"
 #include "server/block_copy.h"
 #include "server/listing.h"
@@ -19,17 +20,8 @@
 
 namespace {
 
-bool iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  upper_in_place(s);
   return s;
 }
 
@@ -103,7 +95,7 @@ void look_up(Run& run, plat::File& dirc, const std::string& fname, Entry& e) {
       // A directory line cut off before a blank or line end (the file's
       // last line, or one of 80 characters) may have lost part of its path.
       size_t path_end = dirline.find_first_of(" \n", 1);
-      if (!fname.empty() && iequal(word, fname) && path_end != std::string::npos) {
+      if (!fname.empty() && equal_nocase(word, fname) && path_end != std::string::npos) {
         std::string dir = dirline.substr(1, path_end - 1);
         e.in_name = dir;
         if (dir.empty() || (dir.back() != '\\' && dir.back() != '/')) e.in_name += "\\";
