@@ -4,6 +4,8 @@
 # Prints what the server appended to the host's import file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/deps.sh
+zeb7_install_deps
 top=$(pwd)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 targets=(zeb-7)
