@@ -54,8 +54,10 @@ bool save_capture(Run& run, plat::File& msg, long marker_at, const std::string& 
     run.trace("Can't create %s\n", outfile.c_str());
     return false;
   }
-  bool ok = msg.seek(marker_at);
+  // The stop line is looked for from the line after the marker line on, as
+  // the part's name was: a stop marker on the marker line itself ends nothing.
   std::string line;
+  bool ok = msg.seek(marker_at) && msg.read_line(line, 80) && out.write(line);
   while (ok && msg.read_line(line, 80)) {
     ok = out.write(line);
     if (holds_stop(line)) break;
