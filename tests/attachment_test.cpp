@@ -393,3 +393,32 @@ TEST(Attachment, HostileNamesReachNothingOutsideTheAllowedDirectories) {
     EXPECT_EQ(read_file(s.zeb() + "/numb.dat"), captured ? run.infile + " 7\n" : "");
   }
 }
+
+TEST(Attachment, NeverReplacesTheStationsSevenplusProgram) {
+  // A station may keep its captures in the host directory itself; a text
+  // file named after the 7plus program kept there must not become it.
+  for (const char* name : {"7plus", "7PLUS.EXE", "7Plus"}) {
+    SCOPED_TRACE(name);
+    testutil::Station s;
+    const std::string program = read_file(s.zeb() + "/7plus");
+    ::Run run = testutil::make_run(s);
+    run.cfg.zeb_capture = s.zeb();
+    run.infile = s.message("17", header() + "Files\n go_text. " + name +
+                                     "\n#!/bin/sh\ntouch owned\n stop_text.\n");
+    run.type = 'p';
+    run.User = 0;
+    run.Senders_callsign = "QQ1ABC";
+    run.open_trace();
+    {
+      plat::File msg;
+      receiving::open_as_main_leaves_it(run, run.infile, msg);
+      capture_attachment(run, msg);
+    }
+    run.dbg.close();
+    EXPECT_TRUE(read_file(s.zeb() + "/7plus") == program);
+    EXPECT_FALSE(file_exists(s.zeb() + "/numb.dat"));
+    EXPECT_NE(s.trace().find(std::string("Attachment not saved, it would replace the 7plus "
+                                         "program: '") + name + "'\n"),
+              std::string::npos);
+  }
+}

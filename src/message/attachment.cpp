@@ -162,6 +162,12 @@ void capture_attachment(Run& run, plat::File& msg) {
   }
 
   std::string outfile = run.in_capture(name);
+  // A station may keep its captures in the host directory: a message must
+  // never become the program this station runs.
+  if (plat::same_file(outfile, run.in_zeb("7plus.exe"))) {
+    run.trace("Attachment not saved, it would replace the 7plus program: '%s'\n", name.c_str());
+    return;
+  }
   if (!save_capture(run, msg, marker_at, outfile)) return;
   run.trace("7+ file : %s saved as %s\n", shown.c_str(), outfile.c_str());
   msg.close();

@@ -127,6 +127,12 @@ bool is_plain_name(const std::string& name, size_t max_len) {
 
 bool exists(const std::string& path) { return lexists(native(path)); }
 
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return ::stat(native(a).c_str(), &sa) == 0 && ::stat(native(b).c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool is_directory(const std::string& path) {
   struct stat st;
   return ::stat(native(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);

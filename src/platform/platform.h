@@ -28,6 +28,9 @@ bool is_plain_name(const std::string& name, size_t max_len);
 // --- files and directories -------------------------------------------------
 
 bool exists(const std::string& path);
+// True when both paths reach one and the same existing file, whatever the
+// spelling, case or links on the way.
+bool same_file(const std::string& a, const std::string& b);
 bool is_directory(const std::string& path);
 bool remove_file(const std::string& path);
 // Renames in one step, replacing `to` when it exists.
