@@ -32,6 +32,17 @@ TEST(Platform, NativePathsMapSeparatorsDrivesAndCase) {
   EXPECT_EQ(plat::native("Q:\\tmp"), "/tmp");
 }
 
+TEST(Platform, SameFileWhateverTheSpelling) {
+  TempDir t;
+  testutil::make_dirs(t / "Host");
+  write_file(t / "Host/7plus", "p");
+  write_file(t / "Host/other", "p");
+  EXPECT_TRUE(plat::same_file(t / "Host/7plus", t.path() + "\\host\\7PLUS.EXE"));
+  EXPECT_TRUE(plat::same_file(t / "Host/7plus", t / "Host/../Host/7Plus"));
+  EXPECT_FALSE(plat::same_file(t / "Host/7plus", t / "Host/other"));
+  EXPECT_FALSE(plat::same_file(t / "Host/missing", t / "Host/missing"));
+}
+
 TEST(Platform, PlainNames) {
   struct Case {
     const char* name;
