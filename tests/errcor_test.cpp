@@ -260,3 +260,27 @@ TEST(DoCor, Trace) {
                            "Correction successful! 'FRED.ZIP', 9 bytes.\n"
                            "***End of Cor DEBUG Info\n");
 }
+
+TEST(DoCor, CorrectedNameThatIsNoPlainNameIsNeitherReportedNorMoved) {
+  const std::vector<std::string> names = {"../secret.zip", "..\\secret.zip", "C:\\secret.zip",
+                                          "-k", std::string(82, 'A')};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    testutil::Station s;
+    auto run = correction_run(s);
+    run.cfg.move = 1;
+    write_file(s.capture() + "/FRED.7PL", "parts");
+    write_file(s.root() + "/secret.zip", "secret");
+    ::setenv("ZEB7_DRIVE_C", s.root().c_str(), 1);
+    run.open_trace();
+    FakeScript script(s, "echo \"Correction successful! '" + name + "', 6 bytes.\"\n");
+    do_cor(run, "FRED.COR");
+    run.dbg.close();
+    ::unsetenv("ZEB7_DRIVE_C");
+    EXPECT_EQ(s.mail_in(), "");
+    EXPECT_TRUE(list_dir(s.moved()).empty());
+    EXPECT_EQ(read_file(s.root() + "/secret.zip"), "secret");
+    EXPECT_EQ(list_dir(s.capture()), std::vector<std::string>{"FRED.7PL"});
+    EXPECT_NE(s.trace().find("Corrected file name refused"), std::string::npos);
+  }
+}
