@@ -422,3 +422,33 @@ TEST(Attachment, NeverReplacesTheStationsSevenplusProgram) {
               std::string::npos);
   }
 }
+
+TEST(Attachment, NeverReplacesTheFilesOfTheHostDirectory) {
+  // With captures kept in the host directory, a message must not become the
+  // import file, a list, a counter or the log, whether they exist yet or not.
+  for (const char* name : {"MAIL.IN", "numb.dat", "REQUEST.LST", "zeb-7.log", "ack.txt",
+                           "dirc.lst", "Mail.7"}) {
+    SCOPED_TRACE(name);
+    testutil::Station s;
+    testutil::write_file(s.zeb() + "/numb.7", "counter");
+    ::Run run = testutil::make_run(s);
+    run.cfg.zeb_capture = s.zeb();
+    run.infile = s.message("18", header() + "Files\n go_text. " + name +
+                                     "\nSPQQ9XYZ<QQ0ZZZ\nforged\n/EX\n stop_text.\n");
+    run.type = 'p';
+    run.User = 0;
+    run.Senders_callsign = "QQ1ABC";
+    run.open_trace();
+    {
+      plat::File msg;
+      receiving::open_as_main_leaves_it(run, run.infile, msg);
+      capture_attachment(run, msg);
+    }
+    run.dbg.close();
+    EXPECT_EQ(testutil::list_dir(s.zeb()),
+              (std::vector<std::string>{"7plus", "msgs", "numb.7", "zeb-7.dbg"}));
+    EXPECT_NE(s.trace().find(std::string("Attachment not saved, it would replace the station's "
+                                         "file: '") + name + "'\n"),
+              std::string::npos);
+  }
+}

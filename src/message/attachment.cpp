@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "host/format.h"
+#include "host/text.h"
 #include "platform/file.h"
 #include "platform/platform.h"
 #include "replies/ack.h"
@@ -30,6 +31,19 @@ std::string_view c_text(const std::string& line, size_t from = 0) {
 
 bool holds(const std::string& line, const char* marker) {
   return c_text(line).find(marker) != std::string_view::npos;
+}
+
+// True when the capture directory is the host directory and `name` is one
+// of the files the host or this server keeps there.
+bool names_station_file(const Run& run, const std::string& name) {
+  if (!plat::same_file(run.cfg.zeb_capture, run.cfg.zeb)) return false;
+  static constexpr const char* kStationFiles[] = {
+      "mail.in",   "numb.dat",    "Numb.las",  "numb.7",     "mail.7",    "mail.7n",
+      "request.lst", "request.new", "ZEB-7.LOG", "zeb-7.dbg", "ignore.lst", "hroute.zeb",
+      "zeb.cfg",   "7presu",      "7plus",     "7plus.exe"};
+  for (const char* f : kStationFiles)
+    if (equal_nocase(name, f)) return true;
+  return equal_nocase(name, run.cfg.ack_file) || equal_nocase(name, run.cfg.dirc);
 }
 
 bool holds_stop(const std::string& line) { return holds(line, kStopText) || holds(line, kStop7); }
@@ -163,9 +177,15 @@ void capture_attachment(Run& run, plat::File& msg) {
 
   std::string outfile = run.in_capture(name);
   // A station may keep its captures in the host directory: a message must
-  // never become the program this station runs.
+  // never become the program this station runs, nor one of the files the
+  // host and the server keep there (a "mail.in" from the air would be taken
+  // in as messages of this station's own).
   if (plat::same_file(outfile, run.in_zeb("7plus.exe"))) {
     run.trace("Attachment not saved, it would replace the 7plus program: '%s'\n", name.c_str());
+    return;
+  }
+  if (names_station_file(run, name)) {
+    run.trace("Attachment not saved, it would replace the station's file: '%s'\n", name.c_str());
     return;
   }
   if (!save_capture(run, msg, marker_at, outfile)) return;
