@@ -146,11 +146,21 @@ TEST(DoErr, OperatorsOwnFilesBesideTheOfferedFileStay) {
   write_file(s.root() + "/offer/FRED.ERR", "operator's");
   write_file(s.root() + "/offer/FRED.COR", "operator's");
   auto run = report_run(s, {s.root() + "/offer"});
-  FakeScript script(s, "echo done\n");
+  // 7plus would write its correction over the operator's file of that name.
+  FakeScript script(s, "printf 'new' > FRED.COR\n");
+  run.open_trace();
   do_err(run, "FRED.ERR");
+  run.dbg.close();
   EXPECT_EQ(list_dir(s.root() + "/offer"),
             (std::vector<std::string>{"FRED.COR", "FRED.ERR", "FRED.ZIP"}));
-  EXPECT_EQ(s.mail_in(), "");  // not a correction this run made
+  EXPECT_EQ(read_file(s.root() + "/offer/FRED.COR"), "operator's");
+  EXPECT_EQ(read_file(s.root() + "/offer/FRED.ERR"), "operator's");
+  EXPECT_EQ(script.args(), "");  // 7plus was not run
+  EXPECT_EQ(s.mail_in(), "");
+  EXPECT_NE(s.trace().find("FRED.cor already exists in " + s.root() +
+                           "/offer: no correction file made\n"),
+            std::string::npos)
+      << s.trace();
   EXPECT_TRUE(list_dir(s.capture()).empty());
 }
 

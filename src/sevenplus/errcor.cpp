@@ -88,6 +88,17 @@ void do_err(Run& run, const std::string& file_name) {
   const std::string cor_here = base + ".cor";
   bool had_err = plat::exists(err_here);
   bool had_cor = plat::exists(cor_here);
+  if (had_cor) {
+    // 7plus would write its correction file over the one that lies there,
+    // and that one is not ours to replace or to send.
+    run.trace("%s already exists in %s: no correction file made\n", cor_here.c_str(),
+              found.c_str());
+    plat::remove_file(report);
+    saved.restore();
+    run.trace("Changed into %s\n", saved.saved().c_str());
+    run.trace("***End of Err DEBUG Info\n");
+    return;
+  }
 
   std::string cmd = strprintf("%s\\7plus.exe %s\\%s.err >7presu", cfg.zeb.c_str(),
                               cfg.zeb_capture.c_str(), base.c_str());
@@ -107,13 +118,13 @@ void do_err(Run& run, const std::string& file_name) {
 
   std::string cor_name = base + ".COR";
   std::string cor;
-  if (!had_cor && block_copy(run, cor_name, cor))
+  if (block_copy(run, cor_name, cor))
     append_import(run, reply_address(run) + strprintf("7+: %s\n\n", (cor_name + "\n").c_str()) +
                            cor + "\n\n" + kFooter + "\n/EX\n");
 
   plat::remove_file("7presu");
   if (!had_err) plat::remove_file(err_here);
-  if (!had_cor) plat::remove_file(cor_here);
+  plat::remove_file(cor_here);
   plat::remove_file(report);
   saved.restore();
   run.trace("Changed into %s\n", saved.saved().c_str());
