@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/startup.h"
+#include "platform/platform.h"
 #include "test_util.h"
 
 using testutil::TempDir;
@@ -118,6 +119,29 @@ TEST(Config, ListsAndMoveDir) {
   EXPECT_EQ(cfg.Num_dir, 2);
   EXPECT_TRUE(plat::is_directory(t / "moved"));
   EXPECT_EQ(cfg.MoveDir, t / "moved");
+}
+
+TEST(Config, IndentedHashIsASettingAndLaterOnesShift) {
+  TempDir t;
+  auto v = defaults(t / "m");
+  std::string text = cfg_with(v);
+  // After the version: not a comment, so it is taken for InAck.
+  text.insert(text.find('\n') + 1, "  # InAck follows\n");
+  write_file(t / "z.cfg", text);
+  plat::DirSaver saver;  // MoveDir becomes move's "1", made in the current directory
+  ASSERT_TRUE(plat::change_dir(t.path()));
+  Config cfg;
+  ASSERT_EQ(read_config(t / "z.cfg", cfg), ConfigResult::Ok);
+  EXPECT_EQ(cfg.MoveDir, "1");
+  EXPECT_TRUE(plat::is_directory(t / "1"));
+  EXPECT_EQ(cfg.InAck, 0);           // no "=" on the line
+  EXPECT_EQ(cfg.ack_file, "1");      // InAck's line
+  EXPECT_EQ(cfg.debug, 0);           // "ack.txt"
+  EXPECT_EQ(cfg.zeb, "0");           // debug's line
+  EXPECT_EQ(cfg.zeb_capture, "/z");  // zeb's line
+  EXPECT_EQ(cfg.No_bbs, 10);         // Maxreq's line
+  EXPECT_EQ(cfg.Bbs_call, (std::vector<std::string>{"No bbs = 0"}));  // "=" not looked for
+  EXPECT_TRUE(cfg.dir_list.empty());
 }
 
 TEST(Config, FileEndingEarlyReadsZerosAndAppliesChecks) {

@@ -307,6 +307,11 @@ TEST(HousekeepingWorkList, EntriesInFileOrderBadOnesTracedListDeleted) {
   h.store({{'F', 5, "hello"}, {'F', 6, "hello"}, {'F', 7, "hello"}});
   write_file(h.s.zeb() + "/Numb.las", "7");
   std::string long_path = h.base + "/" + std::string(90, 'x') + "/MSG_PRIV/5";
+  // "path 7" of exactly 80 characters: read whole, its line break alone after it.
+  ASSERT_LT(h.base.size(), 67u) << "temporary directory too deep for this case";
+  std::string exact_dir = h.base + std::string(80 - 2 - h.base.size() - 11, '/') + "/MSG_PRIV";
+  std::string exact_path = exact_dir + "/7";
+  ASSERT_EQ(exact_path.size() + 2, 80u);
   write_file(h.s.zeb() + "/numb.dat",
              h.entry(6) + " 7\n"                    // worked
              "just-a-path\n"                        // no kind
@@ -316,11 +321,12 @@ TEST(HousekeepingWorkList, EntriesInFileOrderBadOnesTracedListDeleted) {
              + h.base + "\\MISSING\\3 7\n"          // no such list
              + h.entry(9) + " 7\n"                  // not in the list
              + long_path + " 7\n"                   // longer than a read
+             + exact_path + " 7\n"                  // exactly one read
              + "  " + h.entry(5) + "   7   \n"      // blanks around
              + h.entry(7) + " 7");                  // last line without line end
   Outcome o = run_update(h);
-  EXPECT_EQ(o.console, "Updating " + h.shown(6) + "\nUpdating " + h.shown(5) +
-                           "\nUpdating " + h.shown(7) + "\n");
+  EXPECT_EQ(o.console, "Updating " + h.shown(6) + "\nUpdating " + exact_dir + "->7\nUpdating " +
+                           h.shown(5) + "\nUpdating " + h.shown(7) + "\n");
   std::string lp = h.base + "\\MSG_PRIV.LST";
   std::string expected_trace =
       "*** Update 1.\nRead Msg_Priv as " + lp +
@@ -336,6 +342,7 @@ TEST(HousekeepingWorkList, EntriesInFileOrderBadOnesTracedListDeleted) {
       "Nothing to do!\n"
       "Work list line too long: " + long_path.substr(0, 80) + "\n"
       "Work list line too long: " + long_path.substr(80) + " 7\n"
+      "Updating " + exact_dir + "->7 \n"
       "Updating " + h.shown(5) + " \n"
       "Updating " + h.shown(7) + " \n"
       "*** End of Update Info\n";

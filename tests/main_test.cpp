@@ -33,7 +33,8 @@ TEST(Main, HeapReportReadsAndWritesNothing) {
 
 TEST(Main, UsageBannerAfterConfigurationWasRead) {
   Station s;
-  std::vector<std::vector<std::string>> cases = {{}, {"update"}, {s.zeb() + "/missing", "x", "QQ0ZZZ"}};
+  std::vector<std::vector<std::string>> cases = {
+      {}, {"update"}, {s.zeb() + "/missing", "x", "QQ0ZZZ"}, {s.zeb() + "/msgs", "x", "QQ0ZZZ"}};
   for (const auto& args : cases) {
     auto r = s.run(args);
     EXPECT_EQ(r.status, 1);

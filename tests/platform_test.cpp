@@ -71,6 +71,16 @@ TEST(Platform, TextModeTurnsCrLfIntoLfAndLinesSplitAt80) {
   EXPECT_EQ(std::string(buf, 5), "one\r\n");  // binary mode reads bytes as stored
 }
 
+TEST(Platform, ADirectoryCannotBeOpenedAsAFile) {
+  TempDir t;
+  testutil::make_dirs(t / "Dir");
+  for (const char* mode : {"rt", "rb", "rt+", "r+b", "at"}) {
+    plat::File f;
+    EXPECT_FALSE(f.open(t / "dir", mode)) << mode;
+    EXPECT_FALSE(f.is_open()) << mode;
+  }
+}
+
 TEST(Platform, DirectorySearchYieldsPlainFilesInNameOrder) {
   TempDir t;
   for (const char* n : {"b.p02", "a.p01", ".hidden", "c.p03"}) write_file(t / n, "x");

@@ -262,7 +262,11 @@ void update(Run& run) {
   while (more) {
     std::string next;
     bool has_next = work.read_line(next, kListLine);
-    bool ends_line = line.back() == '\n' || !has_next;
+    // A line of exactly one read arrives whole, with its line break as a
+    // piece of its own after it: the entry is complete.
+    bool break_alone = line.back() != '\n' && has_next && next == "\n";
+    if (break_alone) has_next = work.read_line(next, kListLine);
+    bool ends_line = line.back() == '\n' || break_alone || !has_next;
     if (piece_of_longer || !ends_line) {
       run.trace("Work list line too long: %s\n", without_line_end(line).c_str());
     } else {

@@ -1,7 +1,9 @@
 #include "platform/file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -32,6 +34,15 @@ bool File::open(const std::string& path, const char* mode) {
   }
   if (!std::strchr(mode, 'b')) text_ = true;
   f_ = std::fopen(native(path).c_str(), m.c_str());
+  // Linux lets a directory be opened for reading, and every read of it then
+  // fails as if the file were empty. A directory is no file: a message path
+  // naming one must get the usage banner, not be taken for an empty message.
+  struct stat st;
+  if (f_ && ::fstat(fileno(f_), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(f_);
+    f_ = nullptr;
+    errno = EISDIR;
+  }
   return f_ != nullptr;
 }
 
