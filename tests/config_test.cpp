@@ -163,10 +163,11 @@ TEST(Config, MoreMailboxesPromisedThanLinesLeftGivesNoEmptyEntries) {
   TempDir t;
   auto v = defaults(t / "m");
   v[17] = " 5";
-  write_file(t / "z.cfg", cfg_with(v, "QQ1BBS\n"));
+  write_file(t / "z.cfg", cfg_with(v, "QQ1BBS\nQQ2BBS"));
   Config cfg;
   ASSERT_EQ(read_config(t / "z.cfg", cfg), ConfigResult::Ok);
-  EXPECT_EQ(cfg.Bbs_call, (std::vector<std::string>{"QQ1BBS"}));
+  // A last line without line break keeps its last character.
+  EXPECT_EQ(cfg.Bbs_call, (std::vector<std::string>{"QQ1BBS", "QQ2BBS"}));
 }
 
 TEST(Config, FileNameComesFromTheProgramPath) {

@@ -89,7 +89,8 @@ ConfigResult read_config(const std::string& path, Config& cfg) {
     // A count larger than the lines left would leave empty entries, and an
     // empty entry would match every reply address: keep only real lines.
     if (!line) break;
-    line->pop_back();
+    // The line break goes; a last line without one keeps all its characters.
+    if (line->back() == '\n') line->pop_back();
     if (cfg.Bbs_call.size() < kMaxListEntries) cfg.Bbs_call.push_back(*line);
   }
   while (std::optional<std::string> line = skip(f)) {
