@@ -21,12 +21,14 @@ TEST(Platform, NativePathsMapSeparatorsDrivesAndCase) {
   } cases[] = {
       {"Q:\\HOST\\SUB\\numb.dat", t / "Host/Sub/Numb.DAT"},
       {"q:/host/sub/NUMB.dat", t / "Host/Sub/Numb.DAT"},
-      {"Q:\\HOST\\7plus.exe", t / "Host/7plus"},           // .exe finds the plain name
+      {"Q:\\HOST\\7plus.exe", t / "Host/7plus.exe"},  // only a program is found without .exe
       {"Q:\\HOST\\new file.txt", t / "Host/new file.txt"},  // new names keep their spelling
       {"Q:\\nope\\Dir\\x", t / "nope/Dir/x"},
       {t.path() + "\\HOST\\sub\\", t / "Host/Sub"},
   };
   for (const auto& c : cases) EXPECT_EQ(plat::native(c.in), c.want) << c.in;
+  EXPECT_EQ(plat::program_path("Q:\\HOST\\7PLUS.EXE"), t / "Host/7plus");
+  EXPECT_EQ(plat::program_path("Q:\\HOST\\SUB\\numb.dat"), t / "Host/Sub/Numb.DAT");
   ::unsetenv("ZEB7_DRIVE_Q");
   // An unmapped drive letter is dropped and the path taken from the root.
   EXPECT_EQ(plat::native("Q:\\tmp"), "/tmp");
@@ -37,7 +39,9 @@ TEST(Platform, SameFileWhateverTheSpelling) {
   testutil::make_dirs(t / "Host");
   write_file(t / "Host/7plus", "p");
   write_file(t / "Host/other", "p");
-  EXPECT_TRUE(plat::same_file(t / "Host/7plus", t.path() + "\\host\\7PLUS.EXE"));
+  EXPECT_TRUE(plat::same_file(t / "Host/7plus", t.path() + "\\host\\7PLUS"));
+  EXPECT_FALSE(plat::same_file(t / "Host/7plus", t.path() + "\\host\\7PLUS.EXE"));
+  EXPECT_TRUE(plat::same_file(t / "Host/7plus", plat::program_path(t.path() + "\\host\\7PLUS.EXE")));
   EXPECT_TRUE(plat::same_file(t / "Host/7plus", t / "Host/../Host/7Plus"));
   EXPECT_FALSE(plat::same_file(t / "Host/7plus", t / "Host/other"));
   EXPECT_FALSE(plat::same_file(t / "Host/missing", t / "Host/missing"));
@@ -137,3 +141,15 @@ TEST(Platform, DateRecordIsFourLittleEndianBytes) {
 }
 
 TEST(Platform, FreeMemoryIsReported) { EXPECT_GT(plat::free_memory(), 1024UL * 1024UL); }
+
+TEST(Platform, CreatingNameDotExeNeverLandsOnTheNameWithout) {
+  TempDir t;
+  write_file(t / "LOGBOOK", "decoded file waiting");
+  {
+    plat::File f(t.path() + "\\LOGBOOK.EXE", "wt");
+    ASSERT_TRUE(f.is_open());
+    f.write("from the air\n");
+  }
+  EXPECT_EQ(read_file(t / "LOGBOOK"), "decoded file waiting");
+  EXPECT_EQ(read_file(t / "LOGBOOK.EXE"), "from the air\n");
+}

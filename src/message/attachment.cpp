@@ -180,7 +180,7 @@ void capture_attachment(Run& run, plat::File& msg) {
   // never become the program this station runs, nor one of the files the
   // host and the server keep there (a "mail.in" from the air would be taken
   // in as messages of this station's own).
-  if (plat::same_file(outfile, run.in_zeb("7plus.exe"))) {
+  if (plat::same_file(plat::program_path(outfile), plat::program_path(run.in_zeb("7plus.exe")))) {
     run.trace("Attachment not saved, it would replace the 7plus program: '%s'\n", name.c_str());
     return;
   }

@@ -68,7 +68,9 @@ std::vector<std::string> split(const std::string& s) {
 
 }  // namespace
 
-std::string native(const std::string& path) {
+namespace {
+
+std::string resolve(const std::string& path, bool program) {
   std::string p = path;
   std::string base;  // what the path is resolved against
   bool absolute = false;
@@ -98,7 +100,7 @@ std::string native(const std::string& path) {
     if (resolving && comp != "." && comp != "..") {
       std::string hit = find_in_dir(out, comp);
       bool last = i + 1 == parts.size();
-      if (hit.empty() && last && comp.size() > 4 &&
+      if (hit.empty() && program && last && comp.size() > 4 &&
           iequal(comp.substr(comp.size() - 4), ".exe"))
         hit = find_in_dir(out, comp.substr(0, comp.size() - 4));
       if (hit.empty())
@@ -116,6 +118,12 @@ std::string native(const std::string& path) {
   if (out.empty()) out = absolute ? base : ".";
   return out;
 }
+
+}  // namespace
+
+std::string native(const std::string& path) { return resolve(path, false); }
+
+std::string program_path(const std::string& path) { return resolve(path, true); }
 
 bool is_plain_name(const std::string& name, size_t max_len) {
   if (name.empty() || name.size() > max_len) return false;

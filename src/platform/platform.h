@@ -16,9 +16,13 @@ namespace plat {
 // Turns a DOS-style path ("C:\HOST\mail.in", "capture/x.p01") into the path
 // to use on this machine: `\` and `/` both separate, a leading drive "X:" maps
 // to $ZEB7_DRIVE_X (dropped when unset), and every component that exists is
-// found without regard to case. A name ending in ".exe" that is not found is
-// tried without the extension.
+// found without regard to case. New names keep the spelling given.
 std::string native(const std::string& path);
+// The same for a program to run: a name ending in ".exe" that is not found is
+// tried without the extension, so "7plus.exe" finds a program named "7plus".
+// Only programs are found this way: a file created as "X.EXE" never lands on
+// an existing "X".
+std::string program_path(const std::string& path);
 
 // True when `name` is a plain file name that can be used inside a directory
 // without reaching anywhere else: not empty, no `\`, `/` or `:`, not "." or

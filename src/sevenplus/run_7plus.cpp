@@ -3,8 +3,8 @@
 #include "platform/platform.h"
 
 int run_7plus(const Run& run, const std::vector<std::string>& args) {
-  // "7plus.exe" finds a program named "7plus" through the platform's name lookup.
-  std::string prog = plat::native(run.in_zeb("7plus.exe"));
+  // "7plus.exe" finds a program named "7plus" too.
+  std::string prog = plat::program_path(run.in_zeb("7plus.exe"));
   return plat::run_program(prog, args, "7presu");
 }
 
