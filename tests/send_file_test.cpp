@@ -191,6 +191,13 @@ TEST(SendFile, LookupThroughTheDircFile) {
   Fixture none;
   ::remove((none.s.zeb() + "/dirc.lst").c_str());
   EXPECT_EQ(none.send("/REQFIL FRED.ZIP"), kNoDirc);
+  // A directory in its place (an empty `dirc` setting names the host
+  // directory) is answered the same way, not read for ever.
+  Fixture dir;
+  ::remove((dir.s.zeb() + "/dirc.lst").c_str());
+  testutil::make_dirs(dir.s.zeb() + "/dirc.lst");
+  EXPECT_EQ(dir.send("/REQFIL FRED.ZIP"), kNoDirc);
+  EXPECT_NE(dir.s.mail_in().find("Sorry l cant find a Directory listing!"), std::string::npos);
 }
 
 TEST(SendFile, TextEntryGoesAsText) {

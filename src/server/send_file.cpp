@@ -82,7 +82,8 @@ void look_up(Run& run, plat::File& dirc, const std::string& fname, Entry& e) {
   bool eof = false;
   auto read = [&] {
     if (!dirc.read_line(line, 80)) line.clear();
-    eof = std::feof(dirc.raw()) != 0;
+    // A read error ends the file too, or the lookup would never finish.
+    eof = std::feof(dirc.raw()) != 0 || std::ferror(dirc.raw()) != 0;
   };
   read();
   while (!e.matched && !eof) {
@@ -251,7 +252,10 @@ int do_send_file(Run& run, std::string& prog) {
   run.trace("Request : File Name %s Part %s\n\n", req.fname.c_str(), req.fpart.c_str());
 
   plat::File dirc;
-  if (!dirc.open(run.in_zeb(run.cfg.dirc), "rt")) {
+  const std::string dirc_path = run.in_zeb(run.cfg.dirc);
+  // A directory under the Dirc file's name (an empty `dirc` setting names the
+  // host directory itself) is no list of files.
+  if (plat::is_directory(dirc_path) || !dirc.open(dirc_path, "rt")) {
     do_error(run, 2, prog);
     return kNoDirc;
   }
