@@ -1,5 +1,6 @@
 #include "server/send_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -303,6 +304,10 @@ int do_send_file(Run& run, std::string& prog) {
   }
 
   plat::File out;
+  // A request that fails is taken back out of the output whole: a message
+  // cut off there, or parts the counter does not know of, would run into
+  // the messages of the next request.
+  const long long before = std::max<long long>(plat::file_size(out_name), 0);
   bool ok = out.open(out_name, "at");
   if (!ok) run.trace("Can't open %s\n", out_name.c_str());
   int Num_count = 0;
@@ -316,12 +321,18 @@ int do_send_file(Run& run, std::string& prog) {
     plat::remove_file(tmp_dir + "\\" + name);
   plat::remove_dir(tmp_dir);
 
+  auto take_back = [&] {
+    if (Num_count > 0 && !plat::truncate_file(out_name, before))
+      run.trace("Can't take the parts back out of %s\n", out_name.c_str());
+  };
   if (Num_count == 0 || !ok) {
+    take_back();
     do_error(run, 3, prog);
     return kBadPart;
   }
   // Parts the counter does not know of are never released: not sent.
   if (queued && !count_queued(run, Num_count)) {
+    take_back();
     do_error(run, 3, prog);
     return kBadPart;
   }
