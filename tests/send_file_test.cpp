@@ -191,6 +191,13 @@ TEST(SendFile, LookupThroughTheDircFile) {
   Fixture none;
   ::remove((none.s.zeb() + "/dirc.lst").c_str());
   EXPECT_EQ(none.send("/REQFIL FRED.ZIP"), kNoDirc);
+  // A directory in its place (an empty `dirc` setting names the host
+  // directory) is answered the same way, not read for ever.
+  Fixture dir;
+  ::remove((dir.s.zeb() + "/dirc.lst").c_str());
+  testutil::make_dirs(dir.s.zeb() + "/dirc.lst");
+  EXPECT_EQ(dir.send("/REQFIL FRED.ZIP"), kNoDirc);
+  EXPECT_NE(dir.s.mail_in().find("Sorry l cant find a Directory listing!"), std::string::npos);
 }
 
 TEST(SendFile, TextEntryGoesAsText) {
@@ -283,11 +290,15 @@ TEST(SendFile, OutputThatCannotBeWrittenIsNotSent) {
   EXPECT_NE(f.s.trace().find("Can't open " + f.s.zeb() + "\\mail.7\n"), std::string::npos);
   EXPECT_FALSE(testutil::file_exists(f.tmp_dir()));
 
-  // Parts queued but not counted would never be released.
+  // Parts queued but not counted would never be released, and would run
+  // into the parts of later requests: they are taken back out of the queue.
   Fixture g(3);
   g.run.cfg.Num_per = 3;
+  const std::string waiting = "spQQ2DEF<QQ0ZZZ\n7+ : OTHER.P01/01\n\nbody\n/EX\n";
+  testutil::write_file(g.s.zeb() + "/mail.7", waiting);
   testutil::make_dirs(g.s.zeb() + "/numb.7");
   EXPECT_EQ(g.send("/REQFIL FRED.ZIP"), kBadPart);
+  EXPECT_EQ(testutil::read_file(g.s.zeb() + "/mail.7"), waiting);
   EXPECT_EQ(g.s.mail_in().find("Ack for /reqfil"), std::string::npos);
   EXPECT_NE(g.s.mail_in().find("You seem to have requested a Part"), std::string::npos);
   EXPECT_NE(g.s.trace().find("Can't open " + g.s.zeb() + "\\numb.7\n"), std::string::npos);

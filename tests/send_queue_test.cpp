@@ -1,6 +1,9 @@
 #include "server/send_queue.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -137,6 +140,29 @@ TEST(SendQueue, ReleaseCases) {
     EXPECT_EQ(f.counter(), date_bytes(c.restamped ? kDay1 : c.dated) + c.after);
     EXPECT_FALSE(testutil::file_exists(f.s.zeb() + "/mail.7n"));
   }
+}
+
+TEST(SendQueue, CounterThatCannotBeReadKeepsTheQueue) {
+  Fixture f;
+  testutil::write_file(f.s.zeb() + "/mail.7", msgs(1, 5));
+  // There, but it cannot be opened: a socket stands in for an unreadable
+  // file, since the tests may run as root, who can read any file.
+  const std::string counter = f.s.zeb() + "/numb.7";
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(counter.size(), sizeof addr.sun_path);
+  std::memcpy(addr.sun_path, counter.c_str(), counter.size() + 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ::close(fd);
+  EXPECT_EQ(f.release(), "");
+  EXPECT_EQ(f.queue(), msgs(1, 5));
+  EXPECT_EQ(f.s.mail_in(), "");
+  struct stat st;
+  ASSERT_EQ(::stat(counter.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+  f.run.dbg.close();
+  EXPECT_EQ(f.s.trace(), "Can't open " + f.s.zeb() + "\\numb.7\n");
 }
 
 TEST(SendQueue, StopAtAnyStepLosesNoMessage) {

@@ -178,6 +178,10 @@ long long file_size(const std::string& path) {
   return static_cast<long long>(st.st_size);
 }
 
+bool truncate_file(const std::string& path, long long size) {
+  return ::truncate(native(path).c_str(), static_cast<off_t>(size)) == 0;
+}
+
 std::optional<std::time_t> file_time(const std::string& path) {
   struct stat st;
   if (::stat(native(path).c_str(), &st) != 0) return std::nullopt;

@@ -45,6 +45,8 @@ bool remove_dir(const std::string& path);
 std::vector<std::string> list_files(const std::string& dir);
 // Size in bytes, or -1 when the file cannot be examined.
 long long file_size(const std::string& path);
+// Cuts the file back to its first `size` bytes.
+bool truncate_file(const std::string& path, long long size);
 
 // Modification time, read and set.
 std::optional<std::time_t> file_time(const std::string& path);

@@ -134,7 +134,9 @@ bool send_listing(Run& run) {
 
 bool do_send_dir(Run& run) {
   plat::File dirc;
-  if (!dirc.open(run.in_zeb(run.cfg.dirc), "rb")) {
+  const std::string dirc_path = run.in_zeb(run.cfg.dirc);
+  // A directory under the Dirc file's name is no listing (it reads as empty).
+  if (plat::is_directory(dirc_path) || !dirc.open(dirc_path, "rb")) {
     do_error(run, 2);
     return false;
   }

@@ -45,6 +45,12 @@ bool RequestBook::open(Run& run, const std::string& who) {
   std::memcpy(rec_.req_from, me.data(), me.size());
 
   if (!book_.open(book_path_, "rb")) {
+    // A book that is there but cannot be read is not started anew: that
+    // would lose every requester's count.
+    if (plat::exists(book_path_)) {
+      run.trace("Can't open %s\n", book_path_.c_str());
+      return false;
+    }
     // The first request ever: the book starts empty.
     plat::File created;
     if (!created.open(book_path_, "wb") || !created.close() || !book_.open(book_path_, "rb")) {

@@ -1,5 +1,6 @@
 #include "server/send_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -82,7 +83,8 @@ void look_up(Run& run, plat::File& dirc, const std::string& fname, Entry& e) {
   bool eof = false;
   auto read = [&] {
     if (!dirc.read_line(line, 80)) line.clear();
-    eof = std::feof(dirc.raw()) != 0;
+    // A read error ends the file too, or the lookup would never finish.
+    eof = std::feof(dirc.raw()) != 0 || std::ferror(dirc.raw()) != 0;
   };
   read();
   while (!e.matched && !eof) {
@@ -251,7 +253,10 @@ int do_send_file(Run& run, std::string& prog) {
   run.trace("Request : File Name %s Part %s\n\n", req.fname.c_str(), req.fpart.c_str());
 
   plat::File dirc;
-  if (!dirc.open(run.in_zeb(run.cfg.dirc), "rt")) {
+  const std::string dirc_path = run.in_zeb(run.cfg.dirc);
+  // A directory under the Dirc file's name (an empty `dirc` setting names the
+  // host directory itself) is no list of files.
+  if (plat::is_directory(dirc_path) || !dirc.open(dirc_path, "rt")) {
     do_error(run, 2, prog);
     return kNoDirc;
   }
@@ -299,6 +304,10 @@ int do_send_file(Run& run, std::string& prog) {
   }
 
   plat::File out;
+  // A request that fails is taken back out of the output whole: a message
+  // cut off there, or parts the counter does not know of, would run into
+  // the messages of the next request.
+  const long long before = std::max<long long>(plat::file_size(out_name), 0);
   bool ok = out.open(out_name, "at");
   if (!ok) run.trace("Can't open %s\n", out_name.c_str());
   int Num_count = 0;
@@ -312,12 +321,18 @@ int do_send_file(Run& run, std::string& prog) {
     plat::remove_file(tmp_dir + "\\" + name);
   plat::remove_dir(tmp_dir);
 
+  auto take_back = [&] {
+    if (Num_count > 0 && !plat::truncate_file(out_name, before))
+      run.trace("Can't take the parts back out of %s\n", out_name.c_str());
+  };
   if (Num_count == 0 || !ok) {
+    take_back();
     do_error(run, 3, prog);
     return kBadPart;
   }
   // Parts the counter does not know of are never released: not sent.
   if (queued && !count_queued(run, Num_count)) {
+    take_back();
     do_error(run, 3, prog);
     return kBadPart;
   }

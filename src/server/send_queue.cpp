@@ -57,7 +57,9 @@ bool count_queued(Run& run, int parts) {
   if (f.open(path, "r+b")) {
     Counter c = read_counter(f);
     ok = f.seek(0) && f.write(counter_bytes(c.date, c.sent, c.waiting + parts));
-  } else if (f.open(path, "wb")) {
+  } else if (!plat::exists(path) && f.open(path, "wb")) {
+    // Created only when missing: a counter that is there but cannot be
+    // opened is not emptied, or the parts it counts would never go.
     ok = f.write(counter_bytes(run.d, 0, parts));
   } else {
     run.trace("Can't open %s\n", path.c_str());
@@ -69,8 +71,15 @@ bool count_queued(Run& run, int parts) {
 }
 
 void release_check(Run& run) {
+  const std::string path = run.in_zeb("numb.7");
   plat::File f;
-  if (!f.open(run.in_zeb("numb.7"), "rb")) {
+  if (!f.open(path, "rb")) {
+    // Only a counter that is not there resets the queue; one that is there
+    // but cannot be read says nothing about it, and the queue is kept.
+    if (plat::exists(path)) {
+      run.trace("Can't open %s\n", path.c_str());
+      return;
+    }
     send_it(run, 0, 0);
     return;
   }
