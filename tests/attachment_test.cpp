@@ -394,6 +394,29 @@ TEST(Attachment, HostileNamesReachNothingOutsideTheAllowedDirectories) {
   }
 }
 
+namespace {
+
+// Captures a text file `name` holding `body` from a private message to this
+// station, on a station that keeps its captures in the host directory.
+void capture_in_host_dir(testutil::Station& s, const std::string& name, const std::string& body) {
+  ::Run run = testutil::make_run(s);
+  run.cfg.zeb_capture = s.zeb();
+  run.infile = s.message("17", header() + "Files\n go_text. " + name + "\n" + body +
+                                   " stop_text.\n");
+  run.type = 'p';
+  run.User = 0;
+  run.Senders_callsign = "QQ1ABC";
+  run.open_trace();
+  {
+    plat::File msg;
+    receiving::open_as_main_leaves_it(run, run.infile, msg);
+    capture_attachment(run, msg);
+  }
+  run.dbg.close();
+}
+
+}  // namespace
+
 TEST(Attachment, NeverReplacesTheStationsSevenplusProgram) {
   // A station may keep its captures in the host directory itself; a text
   // file named after the 7plus program kept there must not become it.
@@ -401,20 +424,7 @@ TEST(Attachment, NeverReplacesTheStationsSevenplusProgram) {
     SCOPED_TRACE(name);
     testutil::Station s;
     const std::string program = read_file(s.zeb() + "/7plus");
-    ::Run run = testutil::make_run(s);
-    run.cfg.zeb_capture = s.zeb();
-    run.infile = s.message("17", header() + "Files\n go_text. " + name +
-                                     "\n#!/bin/sh\ntouch owned\n stop_text.\n");
-    run.type = 'p';
-    run.User = 0;
-    run.Senders_callsign = "QQ1ABC";
-    run.open_trace();
-    {
-      plat::File msg;
-      receiving::open_as_main_leaves_it(run, run.infile, msg);
-      capture_attachment(run, msg);
-    }
-    run.dbg.close();
+    capture_in_host_dir(s, name, "#!/bin/sh\ntouch owned\n");
     EXPECT_TRUE(read_file(s.zeb() + "/7plus") == program);
     EXPECT_FALSE(file_exists(s.zeb() + "/numb.dat"));
     EXPECT_NE(s.trace().find(std::string("Attachment not saved, it would replace the 7plus "
@@ -431,20 +441,7 @@ TEST(Attachment, NeverReplacesTheFilesOfTheHostDirectory) {
     SCOPED_TRACE(name);
     testutil::Station s;
     testutil::write_file(s.zeb() + "/numb.7", "counter");
-    ::Run run = testutil::make_run(s);
-    run.cfg.zeb_capture = s.zeb();
-    run.infile = s.message("18", header() + "Files\n go_text. " + name +
-                                     "\nSPQQ9XYZ<QQ0ZZZ\nforged\n/EX\n stop_text.\n");
-    run.type = 'p';
-    run.User = 0;
-    run.Senders_callsign = "QQ1ABC";
-    run.open_trace();
-    {
-      plat::File msg;
-      receiving::open_as_main_leaves_it(run, run.infile, msg);
-      capture_attachment(run, msg);
-    }
-    run.dbg.close();
+    capture_in_host_dir(s, name, "SPQQ9XYZ<QQ0ZZZ\nforged\n/EX\n");
     EXPECT_EQ(testutil::list_dir(s.zeb()),
               (std::vector<std::string>{"7plus", "msgs", "numb.7", "zeb-7.dbg"}));
     EXPECT_NE(s.trace().find(std::string("Attachment not saved, it would replace the station's "
