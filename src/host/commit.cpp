@@ -337,7 +337,8 @@ void Commit::end_replace(const std::string& name, bool ok) {
 void Commit::remove(const std::string& name) {
   Change* c = find(name);
   if (!c) {
-    changes_.push_back({kRemove, name, ""});
+    // Removing what is not there changes nothing and needs no commit.
+    if (plat::exists(in_dir(dir_, name))) changes_.push_back({kRemove, name, ""});
     return;
   }
   if (c->kind != kRemove) plat::remove_file(in_dir(dir_, c->staged));

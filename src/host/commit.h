@@ -41,6 +41,11 @@ class Commit {
   bool publish(Run& run);
   // Drops every change of the run.
   void discard();
+  // Lets go of every change without touching the disk (a forked copy).
+  void forget() {
+    changes_.clear();
+    open_replacements_.clear();
+  }
 
   // Run first, under the station lock: finishes or drops what a run that
   // stopped left behind, and traces each thing it repaired.
