@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <cctype>
 #include <csignal>
 #include <regex>
 
@@ -44,8 +45,12 @@ Snapshot snapshot(const std::string& zeb) {
   for (const char* f : kStateFiles) {
     std::string p = plat::native(zeb + "/" + f);
     std::string text = file_exists(p) ? read_file(p) : "(none)";
-    // Acknowledgements carry the minute they were made.
-    s[f] = std::regex_replace(text, std::regex("received at [^\n]*"), "received at TIME");
+    // Acknowledgements carry the minute they were made, work lists the
+    // station's own path.
+    text = std::regex_replace(text, std::regex("received at [^\n]*"), "received at TIME");
+    const std::string root = zeb.substr(0, zeb.rfind('/'));
+    for (size_t at; (at = text.find(root)) != std::string::npos;) text.replace(at, root.size(), "ROOT");
+    s[f] = text;
   }
   return s;
 }
@@ -275,8 +280,8 @@ struct FaultStation {
   testutil::Station s;
   std::map<std::string, std::string> env;
   const Scenario& sc;
-  explicit FaultStation(const Scenario& scenario) : s(config(scenario)), sc(scenario) {
-    fs::copy_file(ZEB7_FAULTY_BIN, s.program(), fs::copy_options::overwrite_existing);
+  explicit FaultStation(const Scenario& scenario)
+      : s(config(scenario), false, ZEB7_FAULTY_BIN), sc(scenario) {
     testutil::make_dirs(s.root() + "/files");
     write_file(s.root() + "/files/FRED.ZIP", "zip bytes\n");
     write_file(s.zeb() + "/dirc.lst",
@@ -315,10 +320,18 @@ struct FaultStation {
 
 }  // namespace
 
-TEST(Commit, FaultAtAnyDiskCallLeavesTheStationAsBeforeOrAsAfter) {
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.what; }
+
+class CommitFault : public ::testing::TestWithParam<Scenario> {};
+
+// Each mode at call 1, 2, ... until the run makes no such call: a failed write
+// (EIO), a full disk from then on (ENOSPC), a failed sync or rename, and a
+// stop as if the process were killed. After each, a run that only repairs.
+TEST_P(CommitFault, AtAnyDiskCallLeavesTheStationAsBeforeOrAsAfter) {
   const char* modes[] = {"write:%d:once:5", "write:%d:onward:28", "sync:%d:once:5",
                          "rename:%d:once:5", "any:%d:stop"};
-  for (const Scenario& sc : kScenarios) {
+  {
+    const Scenario& sc = GetParam();
     FaultStation clean(sc);
     const Snapshot before = snapshot(clean.s.zeb());
     clean.run();
@@ -342,6 +355,14 @@ TEST(Commit, FaultAtAnyDiskCallLeavesTheStationAsBeforeOrAsAfter) {
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(Runs, CommitFault, ::testing::ValuesIn(kScenarios),
+                         [](const ::testing::TestParamInfo<Scenario>& i) {
+                           std::string n;
+                           for (const char* p = i.param.what; *p; ++p)
+                             if (std::isalnum(static_cast<unsigned char>(*p))) n += *p;
+                           return n;
+                         });
+
 #ifdef SEVENPLUS_BIN
 TEST(Commit, FaultWhileReceivingAPartLeavesTheStationAsBeforeOrAsAfter) {
   // One part from the remote station, made by our own 7plus.
@@ -357,8 +378,7 @@ TEST(Commit, FaultWhileReceivingAPartLeavesTheStationAsBeforeOrAsAfter) {
   auto station = [&] {
     testutil::StationConfig c;
     c.debug = 0;
-    auto s = std::make_unique<testutil::Station>(c, true);
-    fs::copy_file(ZEB7_FAULTY_BIN, s->program(), fs::copy_options::overwrite_existing);
+    auto s = std::make_unique<testutil::Station>(c, true, ZEB7_FAULTY_BIN);
     write_file(s->zeb() + "/ack.txt", "73 de QQ0ZZZ\n");
     return s;
   };

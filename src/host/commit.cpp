@@ -17,8 +17,8 @@
 //     replacement over its target; remove what goes; sync the directory.
 //     Each step can be repeated, so the intent can be carried out again
 //     from its first step whenever it is found.
-//  5. The intent is removed last. While it is there the staged files it
-//     names are kept.
+//  5. The intent is removed after every step of it is done and synced.
+//     While it is there the staged files it names are kept.
 //  6. The next run repairs first (under the lock): a whole intent is
 //     carried out again; a torn one is removed (nothing was published);
 //     then staged files, old staging names ("request.new", "mail.7n"),
@@ -236,13 +236,15 @@ bool carry_out(Run& run, const std::string& dir, const std::vector<Commit::Chang
     run.trace("Can't sync %s\n", dir.c_str());
     return false;
   }
-  // Rule 5: the intent goes last; the staged texts with it.
-  for (const Commit::Change& c : changes)
-    if (c.kind == Commit::kAppend) plat::remove_file(in_dir(dir, c.staged));
+  // Rule 5: the intent goes last. The staged texts go after it: while it is
+  // there, a later attempt needs them; once it is gone they are strays that
+  // the next repair removes should we stop now.
   if (!plat::remove_file(in_dir(dir, kIntent)) || !plat::sync_dir(dir)) {
     run.trace("Can't delete %s\n", in_dir(dir, kIntent).c_str());
     return false;
   }
+  for (const Commit::Change& c : changes)
+    if (c.kind == Commit::kAppend) plat::remove_file(in_dir(dir, c.staged));
   return true;
 }
 
