@@ -266,6 +266,8 @@ struct Scenario {
   std::string body;  // the message's body; empty for UPDATE
 };
 
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.what; }
+
 const Scenario kScenarios[] = {
     {"/ack", 0, "/ack\n"},
     {"/REQDIR", 0, "/REQDIR\n"},
@@ -319,8 +321,6 @@ struct FaultStation {
 };
 
 }  // namespace
-
-void PrintTo(const Scenario& s, std::ostream* os) { *os << s.what; }
 
 class CommitFault : public ::testing::TestWithParam<Scenario> {};
 

@@ -160,7 +160,12 @@ bool make_dir(const std::string& path) { return ::mkdir(native(path).c_str(), 07
 
 bool remove_dir(const std::string& path) { return ::rmdir(native(path).c_str()) == 0; }
 
-std::vector<std::string> list_files(const std::string& dir) {
+namespace {
+
+// Names in `dir` (no dot-names) whose stat passes `keep`, sorted by name.
+// Files follow links, directories do not.
+template <typename Keep>
+std::vector<std::string> list_entries(const std::string& dir, bool follow, Keep keep) {
   std::vector<std::string> names;
   std::string d = native(dir);
   DIR* dp = ::opendir(d.c_str());
@@ -169,11 +174,18 @@ std::vector<std::string> list_files(const std::string& dir) {
     if (e->d_name[0] == '.') continue;
     struct stat st;
     std::string full = d + "/" + e->d_name;
-    if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(e->d_name);
+    int r = follow ? ::stat(full.c_str(), &st) : ::lstat(full.c_str(), &st);
+    if (r == 0 && keep(st.st_mode)) names.push_back(e->d_name);
   }
   ::closedir(dp);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+}  // namespace
+
+std::vector<std::string> list_files(const std::string& dir) {
+  return list_entries(dir, true, [](mode_t m) { return S_ISREG(m); });
 }
 
 std::optional<FileId> file_id(const std::string& path) {
@@ -183,19 +195,7 @@ std::optional<FileId> file_id(const std::string& path) {
 }
 
 std::vector<std::string> list_dirs(const std::string& dir) {
-  std::vector<std::string> names;
-  std::string d = native(dir);
-  DIR* dp = ::opendir(d.c_str());
-  if (!dp) return names;
-  while (dirent* e = ::readdir(dp)) {
-    if (e->d_name[0] == '.') continue;
-    struct stat st;
-    std::string full = d + "/" + e->d_name;
-    if (::lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) names.push_back(e->d_name);
-  }
-  ::closedir(dp);
-  std::sort(names.begin(), names.end());
-  return names;
+  return list_entries(dir, false, [](mode_t m) { return S_ISDIR(m); });
 }
 
 long long file_size(const std::string& path) {
