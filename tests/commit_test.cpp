@@ -180,8 +180,8 @@ TEST(Commit, RepairFinishesAWholeIntentDropsATornOneAndClearsLeftovers) {
       if (pid == 0) {
         struct StopAtAppend : plat::RealDisk {
           bool sync(std::FILE* f) override {
-            // The first sync of a station file is the append's.
-            if (++n == 4) ::_exit(0);
+            // Syncs: the staged counter, the intent, then the append's.
+            if (++n == 3) ::_exit(0);
             return RealDisk::sync(f);
           }
           int n = 0;

@@ -8,6 +8,7 @@
 source "$(dirname "$0")/common.sh"
 RUNS=${1:-200}
 make_station 0
+sed -i 's/^Incoming ack = 0/Incoming ack = 1/' "$WORK/prog/zeb-7.cfg"
 echo "73 de QQ0ZZZ" > "$WORK/zeb/ack.txt"
 printf 'SPQQ0ZZZ<QQ1ABC\nHello\nR:951107/1405Z @:QQ0BBS.#QQ.EU [Town] $:1234\n\nPlease confirm.\n/ack\n' \
   > "$WORK/ack.msg"
@@ -27,6 +28,8 @@ runs() {
   awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", (b - a) / 1e9 }'
 }
 
+"$WORK/prog/zeb-7" "$WORK/ack.msg" - QQ0ZZZ > /dev/null < /dev/null
+grep -q "ZEB-7 ACK:" "$WORK/zeb/mail.in" || { echo "no acknowledgement was sent" >&2; exit 1; }
 floor=$(runs "$WORK/prog/zeb-7" "$WORK/drop.msg")
 ack=$(runs "$WORK/prog/zeb-7" "$WORK/ack.msg")
 awk -v n="$RUNS" -v f="$floor" -v a="$ack" 'BEGIN {

@@ -8,9 +8,10 @@
 //     changed: the run writes only its own staged files, named
 //     "zeb7-<pid>-<n>.<name>" beside their targets.
 //  3. The commit point is the intent file "zeb-7.jnl" being whole on disk:
-//     every staged file it names, then the intent itself, then the host
-//     directory have been synced. A whole intent ends with a line carrying
-//     a checksum of everything above it.
+//     every staged replacement it names, then the intent itself (which
+//     carries the text of each append), then the host directory have been
+//     synced. A whole intent ends with a line carrying a checksum of
+//     everything above it.
 //  4. After the commit point the run only carries out the intent: cut each
 //     appended file back to its size before (when it is still the same
 //     file and no shorter), append the staged text, sync; rename each staged
@@ -18,7 +19,7 @@
 //     Each step can be repeated, so the intent can be carried out again
 //     from its first step whenever it is found.
 //  5. The intent is removed after every step of it is done and synced.
-//     While it is there the staged files it names are kept.
+//     While it is there the staged replacements it names are kept.
 //  6. The next run repairs first (under the lock): a whole intent is
 //     carried out again; a torn one is removed (nothing was published);
 //     then staged files, old staging names ("request.new", "mail.7n"),
@@ -108,13 +109,17 @@ bool sync_file(const std::string& path) {
   return f.open(path, "rb") && f.sync();
 }
 
+// The intent: a header line, one line per change, the text of each append
+// right after its line (its length given there), and the checksum line.
 std::string format_intent(const std::vector<Commit::Change>& changes) {
   std::string body = kHeader;
   for (const Commit::Change& c : changes) {
     switch (c.kind) {
       case Commit::kAppend:
-        body += strprintf("append %s %lld %llu %s\n", c.name.c_str(), c.size, c.ino,
-                          c.staged.c_str());
+        body += strprintf("append %s %lld %llu %zu\n", c.name.c_str(), c.size, c.ino,
+                          c.text.size());
+        body += c.text;
+        body += "\n";
         break;
       case Commit::kReplace:
         body += strprintf("replace %s %s\n", c.name.c_str(), c.staged.c_str());
@@ -130,16 +135,15 @@ std::string format_intent(const std::vector<Commit::Change>& changes) {
 // Parses a whole intent; nullopt when it is torn, damaged or names anything
 // that is not ours.
 std::optional<std::vector<Commit::Change>> parse_intent(const std::string& text) {
-  size_t end_at = text.rfind("end ");
-  if (text.compare(0, sizeof kHeader - 1, kHeader) != 0 || end_at == std::string::npos ||
-      (end_at != 0 && text[end_at - 1] != '\n'))
-    return std::nullopt;
-  const std::string body = text.substr(0, end_at);
-  if (text.substr(end_at) !=
+  constexpr size_t kEndLine = 21;  // "end " + 16 hex digits + "\n"
+  const size_t head = sizeof kHeader - 1;
+  if (text.size() < head + kEndLine || text.compare(0, head, kHeader) != 0) return std::nullopt;
+  const std::string body = text.substr(0, text.size() - kEndLine);
+  if (text.substr(body.size()) !=
       strprintf("end %016llx\n", static_cast<unsigned long long>(checksum(body))))
     return std::nullopt;
   std::vector<Commit::Change> changes;
-  size_t at = sizeof kHeader - 1;
+  size_t at = head;
   while (at < body.size()) {
     size_t nl = body.find('\n', at);
     if (nl == std::string::npos) return std::nullopt;
@@ -148,30 +152,33 @@ std::optional<std::vector<Commit::Change>> parse_intent(const std::string& text)
     char kind[16], name[256], staged[256];
     long long size = 0;
     unsigned long long ino = 0;
+    size_t len = 0;
     Commit::Change c;
-    if (std::sscanf(line.c_str(), "append %255s %lld %llu %255s", name, &size, &ino, staged) ==
-        4) {
-      c = {Commit::kAppend, name, staged, size, ino};
+    if (std::sscanf(line.c_str(), "append %255s %lld %llu %zu", name, &size, &ino, &len) == 4) {
+      if (len > body.size() - at || body.size() - at - len < 1 || body[at + len] != '\n')
+        return std::nullopt;
+      c = {Commit::kAppend, name, "", size, ino, body.substr(at, len)};
+      at += len + 1;
     } else if (std::sscanf(line.c_str(), "replace %255s %255s", name, staged) == 2) {
-      c = {Commit::kReplace, name, staged, 0, 0};
+      c = {Commit::kReplace, name, staged, 0, 0, ""};
     } else if (std::sscanf(line.c_str(), "%15s %255s", kind, name) == 2 &&
                std::string(kind) == "remove") {
-      c = {Commit::kRemove, name, "", 0, 0};
+      c = {Commit::kRemove, name, "", 0, 0, ""};
     } else {
       return std::nullopt;
     }
-    if (!is_target(c.name) || c.size < 0 || (c.kind != Commit::kRemove && !is_staged_name(c.staged)))
+    if (!is_target(c.name) || c.size < 0 ||
+        (c.kind == Commit::kReplace && !is_staged_name(c.staged)))
       return std::nullopt;
     changes.push_back(c);
   }
   return changes;
 }
 
-// Appends the staged file onto `target`, first cutting back what an earlier
+// Appends the intent's text onto `target`, first cutting back what an earlier
 // attempt left (rule 8 for a file that is not as recorded).
 bool carry_out_append(Run& run, const std::string& dir, const Commit::Change& c, bool again) {
   const std::string target = in_dir(dir, c.name);
-  const std::string staged = in_dir(dir, c.staged);
   if (auto now = plat::file_id(target)) {
     const bool ours = c.ino == 0 || (now->ino == c.ino && now->size >= c.size);
     const long long keep = c.ino == 0 ? 0 : c.size;
@@ -185,23 +192,12 @@ bool carry_out_append(Run& run, const std::string& dir, const Commit::Change& c,
       run.trace("%s was taken by the host: adding to what is there\n", target.c_str());
     }
   }
-  plat::File in, out;
-  if (!in.open(staged, "rb")) {
-    run.trace("Can't open %s\n", staged.c_str());
-    return false;
-  }
+  plat::File out;
   if (!out.open(target, "ab")) {
     run.trace("Can't open %s\n", target.c_str());
     return false;
   }
-  bool ok = true;
-  std::vector<char> buf(65536);
-  while (ok) {
-    size_t got = in.read(buf.data(), buf.size());
-    if (got == 0) break;
-    ok = out.write(std::string_view(buf.data(), got));
-  }
-  ok = ok && !in.error() && out.sync();
+  bool ok = out.write(c.text) && out.sync();
   ok = out.close() && ok;
   if (!ok) run.trace("Can't write %s\n", target.c_str());
   return ok;
@@ -232,19 +228,22 @@ bool carry_out(Run& run, const std::string& dir, const std::vector<Commit::Chang
         break;
     }
   }
-  if (!plat::sync_dir(dir)) {
+  // Names changed (a rename, a removal, a file appended to that was not
+  // there) are certain only once the directory is synced; text appended to
+  // a file that was there is certain with the file's own sync.
+  const bool names_changed = std::any_of(changes.begin(), changes.end(), [](const auto& c) {
+    return c.kind != Commit::kAppend || c.ino == 0;
+  });
+  if (names_changed && !plat::sync_dir(dir)) {
     run.trace("Can't sync %s\n", dir.c_str());
     return false;
   }
-  // Rule 5: the intent goes last. The staged texts go after it: while it is
-  // there, a later attempt needs them; once it is gone they are strays that
-  // the next repair removes should we stop now.
-  if (!plat::remove_file(in_dir(dir, kIntent)) || !plat::sync_dir(dir)) {
+  // Rule 5: the intent goes last. Should that removal be lost in a power
+  // cut, the next run carries the intent out once more, to the same result.
+  if (!plat::remove_file(in_dir(dir, kIntent))) {
     run.trace("Can't delete %s\n", in_dir(dir, kIntent).c_str());
     return false;
   }
-  for (const Commit::Change& c : changes)
-    if (c.kind == Commit::kAppend) plat::remove_file(in_dir(dir, c.staged));
   return true;
 }
 
@@ -285,7 +284,7 @@ std::string Commit::fresh_name(const std::string& name) {
 std::string Commit::append_path(const std::string& name) {
   Change* c = find(name);
   if (!c) {
-    changes_.push_back({kAppend, name, fresh_name(name)});
+    changes_.push_back({kAppend, name, fresh_name(name), 0, 0, {}});
     c = &changes_.back();
   } else if (c->kind == kRemove) {
     // Text for a file that is to go starts it anew.
@@ -328,7 +327,7 @@ void Commit::end_replace(const std::string& name, bool ok) {
   }
   Change* c = find(name);
   if (!c) {
-    changes_.push_back({kReplace, name, fresh});
+    changes_.push_back({kReplace, name, fresh, 0, 0, {}});
     return;
   }
   if (c->kind != kRemove) plat::remove_file(in_dir(dir_, c->staged));
@@ -340,7 +339,7 @@ void Commit::remove(const std::string& name) {
   Change* c = find(name);
   if (!c) {
     // Removing what is not there changes nothing and needs no commit.
-    if (plat::exists(in_dir(dir_, name))) changes_.push_back({kRemove, name, ""});
+    if (plat::exists(in_dir(dir_, name))) changes_.push_back({kRemove, name, "", 0, 0, {}});
     return;
   }
   if (c->kind != kRemove) plat::remove_file(in_dir(dir_, c->staged));
@@ -381,15 +380,24 @@ bool Commit::publish(Run& run) {
   bool staged = true;
   for (Change& c : changes_) {
     if (c.kind == kRemove) continue;
+    if (c.kind == kAppend) {
+      // The text travels in the intent: one file to sync, not two.
+      std::optional<std::string> text = slurp(in_dir(dir_, c.staged));
+      if (!text) {
+        run.trace("Can't read %s\n", in_dir(dir_, c.staged).c_str());
+        staged = false;
+        break;
+      }
+      c.text = std::move(*text);
+      auto id = plat::file_id(in_dir(dir_, c.name));
+      c.size = id ? id->size : 0;
+      c.ino = id ? id->ino : 0;
+      continue;
+    }
     if (!sync_file(in_dir(dir_, c.staged))) {
       run.trace("Can't write %s\n", in_dir(dir_, c.staged).c_str());
       staged = false;
       break;
-    }
-    if (c.kind == kAppend) {
-      auto id = plat::file_id(in_dir(dir_, c.name));
-      c.size = id ? id->size : 0;
-      c.ino = id ? id->ino : 0;
     }
   }
   if (staged) {
@@ -416,8 +424,11 @@ bool Commit::publish(Run& run) {
   }
 
   // The commit point is passed: from here on the next run finishes the job.
+  // The staged texts are in the intent now.
   std::vector<Change> done = std::move(changes_);
   changes_.clear();
+  for (const Change& c : done)
+    if (c.kind == kAppend) plat::remove_file(in_dir(dir_, c.staged));
   if (!carry_out(run, dir_, done, false)) {
     run.trace("Changes stopped half-way; the next run finishes them\n");
     return false;

@@ -62,6 +62,7 @@ class Commit {
     std::string staged;  // our file in the host directory (kAppend, kReplace)
     long long size = 0;  // kAppend: the station file's size before, and its
     unsigned long long ino = 0;  // inode (0: there was none)
+    std::string text;            // kAppend at publish: what is appended
   };
 
  private:
