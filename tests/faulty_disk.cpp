@@ -68,12 +68,12 @@ bool FaultyDisk::truncate(const std::string& path, long long size) {
 }
 
 void install_fault_from_env() {
-  const char* spec = std::getenv("ZEB7_FAULT");
-  if (!spec) return;
+  const char* wanted = std::getenv("ZEB7_FAULT");
+  if (!wanted) return;
   char kind[16] = {}, mode[16] = {};
   long n = 0;
   int err = EIO;
-  if (std::sscanf(spec, "%15[a-z]:%ld:%15[a-z]:%d", kind, &n, mode, &err) < 3) return;
+  if (std::sscanf(wanted, "%15[a-z]:%ld:%15[a-z]:%d", kind, &n, mode, &err) < 3) return;
   FaultyDisk::Kind k = !std::strcmp(kind, "write")    ? FaultyDisk::kWrite
                        : !std::strcmp(kind, "sync")   ? FaultyDisk::kSync
                        : !std::strcmp(kind, "rename") ? FaultyDisk::kRename

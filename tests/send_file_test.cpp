@@ -281,6 +281,17 @@ TEST(SendFile, NothingEncodedIsBadPartAndNotCounted) {
   EXPECT_FALSE(testutil::file_exists(f.tmp_dir()));
 }
 
+TEST(SendFile, WholeFileThatCouldNotBeEncodedIsNotCalledABadPart) {
+  // The requester asked for no part: an encoder that made none is the
+  // station's trouble, told in the trace, not a wrong part number.
+  Fixture f(0);
+  EXPECT_EQ(f.send("/REQFIL FRED.ZIP"), kBadPart);
+  EXPECT_EQ(f.s.mail_in(), "");
+  EXPECT_NE(f.s.trace().find("7plus made no parts of " + f.s.root() + "/files\\FRED.ZIP\n"),
+            std::string::npos)
+      << f.s.trace();
+}
+
 TEST(SendFile, OutputThatCannotBeWrittenIsNotSent) {
   Fixture f(3);
   f.run.cfg.Num_per = 3;

@@ -329,7 +329,7 @@ int do_send_file(Run& run, std::string& prog) {
   };
   if (Num_count == 0 || !ok) {
     take_back();
-    if (Num_count == 0) run.trace("7plus made no parts of %s\n", e.in_name.c_str());
+    if (Num_count == 0 && ok) run.trace("7plus made no parts of %s\n", e.in_name.c_str());
     // A whole file that could not be encoded is no wrong part number: the
     // requester is not told so, and nothing is counted.
     if (req.part) do_error(run, 3, prog);
