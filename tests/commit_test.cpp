@@ -60,7 +60,8 @@ std::vector<std::string> leftovers(const std::string& zeb) {
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(zeb)) {
     std::string n = e.path().filename();
-    if (n == "zeb-7.jnl" || n.rfind("zeb7-", 0) == 0 || n.rfind("zeb_7ps.", 0) == 0 ||
+    // The intent file stays between runs, empty.
+    if ((n == "zeb-7.jnl" && fs::file_size(e.path()) > 0) || n.rfind("zeb7-", 0) == 0 || n.rfind("zeb_7ps.", 0) == 0 ||
         n == "request.new" || n == "mail.7n" || n == "7presu")
       left.push_back(n);
   }
@@ -196,7 +197,7 @@ TEST(Commit, RepairFinishesAWholeIntentDropsATornOneAndClearsLeftovers) {
       // The parent's copy of the commit must not touch what the child left.
       c.forget();
     }
-    ASSERT_TRUE(file_exists(d / "zeb-7.jnl"));
+    ASSERT_GT(fs::file_size(d / "zeb-7.jnl"), 0u);
     write_file(d / "mail.in", k.mail_in_now);
     write_file(d / "request.new", "stale");
     testutil::make_dirs(d / "zeb_7ps.999");

@@ -18,8 +18,9 @@
 //     replacement over its target; remove what goes; sync the directory.
 //     Each step can be repeated, so the intent can be carried out again
 //     from its first step whenever it is found.
-//  5. The intent is removed after every step of it is done and synced.
-//     While it is there the staged replacements it names are kept.
+//  5. The intent is emptied after every step of it is done and synced.
+//     While it holds them the staged replacements it names are kept. The
+//     empty file stays, so that the next intent needs no directory sync.
 //  6. The next run repairs first (under the lock): a whole intent is
 //     carried out again; a torn one is removed (nothing was published);
 //     then staged files, old staging names ("request.new", "mail.7n"),
@@ -238,10 +239,10 @@ bool carry_out(Run& run, const std::string& dir, const std::vector<Commit::Chang
     run.trace("Can't sync %s\n", dir.c_str());
     return false;
   }
-  // Rule 5: the intent goes last. Should that removal be lost in a power
-  // cut, the next run carries the intent out once more, to the same result.
-  if (!plat::remove_file(in_dir(dir, kIntent))) {
-    run.trace("Can't delete %s\n", in_dir(dir, kIntent).c_str());
+  // Rule 5: the intent is emptied last. Should that be lost in a power cut,
+  // the next run carries the intent out once more, to the same result.
+  if (!plat::truncate_file(in_dir(dir, kIntent), 0)) {
+    run.trace("Can't empty %s\n", in_dir(dir, kIntent).c_str());
     return false;
   }
   return true;
@@ -401,16 +402,18 @@ bool Commit::publish(Run& run) {
     }
   }
   if (staged) {
-    // "x": an intent that is there already belongs to a run whose repair
-    // failed; it is never written over.
+    // The intent file stays between runs, empty, so that writing one costs
+    // no sync of the directory (but the first). One that is not empty
+    // belongs to a run whose repair failed; it is never written over.
+    const long long had = plat::file_size(intent);
     plat::File f;
-    staged = f.open(intent, "wbx");
+    staged = had <= 0 && f.open(intent, "wb");
     if (!staged) {
       run.trace("Can't create %s\n", intent.c_str());
     } else {
       staged = f.write(format_intent(changes_)) && f.sync();
       staged = f.close() && staged;
-      staged = staged && plat::sync_dir(dir_);
+      staged = staged && (had == 0 || plat::sync_dir(dir_));
       if (!staged) {
         run.trace("Can't write %s\n", intent.c_str());
         plat::remove_file(intent);
@@ -445,7 +448,7 @@ void Commit::repair(Run& run) {
     run.open_trace();
     run.trace_raw(line);
   };
-  if (plat::exists(intent)) {
+  if (plat::file_size(intent) > 0) {
     std::optional<std::string> text = slurp(intent);
     std::optional<std::vector<Change>> changes;
     if (text) changes = parse_intent(*text);
