@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -75,6 +76,21 @@ std::optional<std::string> find_ci(const std::string& dir, const std::string& na
     for (const auto& n : list_dir(dir))
         if (to_lower(n) == want && file_size(dir + n)) return n;
     return std::nullopt;
+}
+
+std::string read_small_file(const std::string& path, size_t max) {
+    std::string out;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return out;
+    char buf[8192];
+    while (out.size() < max) {
+        ssize_t r = ::read(fd, buf, std::min(sizeof buf, max - out.size()));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        out.append(buf, static_cast<size_t>(r));
+    }
+    ::close(fd);
+    return out;
 }
 
 bool write_text_file(const std::string& dir, const std::string& name, const std::string& text) {
