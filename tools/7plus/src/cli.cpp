@@ -21,21 +21,31 @@ namespace {
 const char* const kUsage =
     "Usage:\n"
     "  7plus [-y] [-sb SIZE | -s LINES | -sp PARTS] [-r RANGE] FILE [OUTDIR]   encode\n"
-    "  7plus [-k] [-y] [-sysop] NAME          decode NAME.7pl or NAME.p01...\n"
-    "  7plus [-sb SIZE] NAME.err [ORIGINAL]   make a correction file (run beside the original)\n"
+    "  7plus [-k] [-y] [-sysop] [-#] NAME     decode NAME.7pl or NAME.p01...; with NAME.7ix here,\n"
+    "                                         complete that decode with NAME.cor or the parts\n"
+    "  7plus -sysop FILE.EXT                  decode the first part held in FILE.EXT\n"
+    "  7plus [-sb SIZE | -s N] NAME.err [ORIGINAL | DIR/]  make a correction file\n"
     "  7plus [-k] [-f] [-y] NAME.cor          apply a correction file (and NAME.c01...)\n"
+    "  7plus -c [-k] NAME.pNN                 use a part as a correction for NAME.7ix/NAME.7mf\n"
+    "  7plus NAME.7ix                         write NAME's error report again from the index\n"
+    "  7plus A.err [B.err...] -j              join error reports into A.err (default A.e01...)\n"
     "  7plus [-y] -x MAILFILE                 extract parts from a collected mail file\n"
     "Options:\n"
-    "  -y      overwrite existing output files\n"
-    "  -k      delete parts and other obsolete files after use\n"
+    "  -y      overwrite existing output files (a decoded or corrected file always\n"
+    "          replaces an old one when stdout is not a terminal, and says so)\n"
+    "  -k, -ka delete parts and other obsolete files after use\n"
+    "  -p      end lines of error reports and correction files with CR\n"
+    "  -#      after decoding, write '8.3-NAME FULL-NAME' into 7plus.fls\n"
     "  -sb N   split into parts of about N bytes (default 10000); for corrections: piece size\n"
-    "  -s N    N code lines per part (at most 512)\n"
+    "  -s N    N code lines per part (at most 512); for corrections: pieces as large\n"
     "  -sp N   split into N parts of about equal size\n"
     "  -r R    write only the parts in R, e.g. 2 or 1-3,7\n"
     "  -sysop  write an error report even when whole parts are missing\n"
     "  -f      apply a correction although the timestamps differ\n"
-    "Exit codes: 0 ok, 1 write error or bad option, 2 not found, 8 more than 255 parts,\n"
-    "  11 decoding incomplete, 16 correction incomplete, 18 timestamps differ, 20 empty file.\n";
+    "Exit codes: 0 ok, 1 write error or bad option, 2 not found, 3 not a 7PLUS file,\n"
+    "  4 file does not begin with part 1, 7 invalid error report, 8 more than 255 parts,\n"
+    "  11 decoding incomplete, 13 error reports of different files, 15 original's size differs,\n"
+    "  16 correction incomplete, 18 timestamps differ, 20 empty file.\n";
 
 bool parse_number(const std::string& s, long& v) {
     if (s.empty() || s.size() > 9) return false;
