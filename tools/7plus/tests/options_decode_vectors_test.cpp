@@ -177,6 +177,37 @@ TEST(SevenPlusDecodeState, IncompleteDecodeCompletedThroughTheSharedIndexLayout)
     }
 }
 
+// Two receivers, each missing other lines, send reports with CR line ends;
+// the sender joins them and answers both with one correction file.
+TEST(SevenPlusDecodeState, JoinedCrReportsMakeOneCorrectionForBothReceivers) {
+    TempDir rx1, rx2, sender;
+    fs::copy(kOptions / "index-part2-missing/in", rx1.path());
+    fs::copy(kOptions / "index-two-lines-two-parts/in", rx2.path());
+    ASSERT_EQ(run(rx1.path(), {"-p", "-sysop", "small"}).rc, 11);
+    ASSERT_EQ(run(rx2.path(), {"-p", "small"}).rc, 11);
+    EXPECT_EQ(read_file(rx1 / "small.err").find('\n'), std::string::npos);
+
+    stage_original("small.txt", sender.path());
+    copy_into(rx1 / "small.err", sender.path());
+    copy_into(rx2 / "small.err", sender.path(), "small.e01");
+    RunResult join = run(sender.path(), {"-p", "small.err", "-j"});
+    EXPECT_EQ(join.rc, 0) << join.out;
+    EXPECT_TRUE(join.has_line("'small.e01' has been joined to 'small.err'.")) << join.out;
+    RunResult make = run(sender.path(), {"-p", "small.err"});
+    ASSERT_EQ(make.rc, 0) << make.out;
+    const std::string cor = read_file(sender / "small.cor");
+    EXPECT_EQ(cor.find('\n'), std::string::npos);
+    EXPECT_NE(cor.find("\r L002:\r"), std::string::npos);
+
+    for (const fs::path& rx : {rx1.path(), rx2.path()}) {
+        copy_into(sender / "small.cor", rx);
+        RunResult apply = run(rx, {"-k", "small.cor"});
+        EXPECT_EQ(apply.rc, 0) << apply.out;
+        EXPECT_TRUE(apply.has_line("Correction successful! 'small.txt', 1500 bytes.")) << apply.out;
+        EXPECT_EQ(read_file(rx / "small.txt"), read_file(sender / "small.txt"));
+    }
+}
+
 // Stations may still hold a decode state in the text index of our earlier
 // versions; a correction completes it as before.
 TEST(SevenPlusDecodeState, EarlierTextIndexStillCompleted) {
