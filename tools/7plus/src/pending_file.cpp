@@ -73,11 +73,12 @@ bool PendingFile::commit(const std::string& final_path, std::optional<std::time_
         ts[1] = ts[0];
         ::futimens(fd_, ts);
     }
-    if (::close(fd_) != 0) {
-        fd_ = -1;
-        return false;
-    }
+    // On disk before it has its name: after a power cut the name shows the
+    // whole file or the old one, never an empty or short one.
+    const bool synced = ::fsync(fd_) == 0;
+    const bool closed = ::close(fd_) == 0;
     fd_ = -1;
+    if (!synced || !closed) return false;
     if (::rename(temp_.c_str(), final_path.c_str()) != 0) return false;
     temp_.clear();
     return true;
