@@ -44,13 +44,7 @@ std::vector<std::string> piece_list(const std::string& path) {
     size_t dot = name.rfind('.');
     std::string stem = name.substr(0, dot), ext = to_lower(name.substr(dot + 1));
     int n = ext == "cor" ? 0 : std::stoi(ext.substr(1));
-    for (int k = n + 1; k < 100; ++k) {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, ".c%02d", k);
-        auto f = find_ci(dir, stem + buf);
-        if (!f) break;
-        out.push_back(dir + *f);
-    }
+    for (auto& p : numbered_files(dir, stem, 'c', n + 1)) out.push_back(std::move(p));
     return out;
 }
 

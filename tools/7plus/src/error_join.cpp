@@ -2,7 +2,6 @@
 // file (from several receivers, or one per try) answers them with one
 // correction file.
 #include <algorithm>
-#include <cstdio>
 
 #include "dos_name.hpp"
 #include "error_report.hpp"
@@ -28,16 +27,7 @@ std::optional<ErrorReport> read_report(const std::string& path, std::ostream& ou
 std::vector<std::string> numbered_reports(const std::string& into) {
     auto [dir, name] = split_path(into);
     const size_t dot = name.rfind('.');
-    const std::string stem = name.substr(0, dot);
-    std::vector<std::string> out;
-    for (int k = 1; k < 100; ++k) {
-        char ext[8];
-        std::snprintf(ext, sizeof ext, ".e%02d", k);
-        auto f = find_ci(dir, stem + ext);
-        if (!f) break;
-        out.push_back(dir + *f);
-    }
-    return out;
+    return numbered_files(dir, name.substr(0, dot), 'e', 1);
 }
 
 }  // namespace

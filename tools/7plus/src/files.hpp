@@ -26,6 +26,10 @@ std::vector<std::string> list_dir(const std::string& dir);
 // Finds `name` in `dir` ignoring case; an exact match wins.
 std::optional<std::string> find_ci(const std::string& dir, const std::string& name);
 
+// dir + "stem.xNN" for NN = first, first+1... up to the first one missing
+// (any case): the pieces of a correction (x = 'c'), numbered reports ('e').
+std::vector<std::string> numbered_files(const std::string& dir, const std::string& stem, char x, int first);
+
 // Parts, error reports and correction files are a few tens of KB; anything
 // far larger is refused before it is read.
 constexpr uint64_t kMaxTextFileBytes = 16u << 20;

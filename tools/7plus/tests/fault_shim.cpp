@@ -58,34 +58,28 @@ __attribute__((destructor)) void report() {
 
 }  // namespace
 
+// The console (stdout, stderr) is not a file the run stores.
+static bool fails_file_write(int fd) {
+    if (fd <= 2 || !hit(kWrite)) return false;
+    errno = EIO;
+    return true;
+}
+
 extern "C" {
 
-// The console (stdout, stderr) is not a file the run stores.
 ssize_t write(int fd, const void* p, size_t n) {
     static auto next = real<ssize_t (*)(int, const void*, size_t)>("write");
-    if (fd > 2 && hit(kWrite)) {
-        errno = EIO;
-        return -1;
-    }
-    return next(fd, p, n);
+    return fails_file_write(fd) ? -1 : next(fd, p, n);
 }
 
 ssize_t pwrite(int fd, const void* p, size_t n, off_t off) {
     static auto next = real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
-    if (fd > 2 && hit(kWrite)) {
-        errno = EIO;
-        return -1;
-    }
-    return next(fd, p, n, off);
+    return fails_file_write(fd) ? -1 : next(fd, p, n, off);
 }
 
 ssize_t pwrite64(int fd, const void* p, size_t n, off_t off) {
     static auto next = real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite64");
-    if (fd > 2 && hit(kWrite)) {
-        errno = EIO;
-        return -1;
-    }
-    return next(fd, p, n, off);
+    return fails_file_write(fd) ? -1 : next(fd, p, n, off);
 }
 
 int fsync(int fd) {
