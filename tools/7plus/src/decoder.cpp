@@ -142,7 +142,9 @@ int Decode::finish_complete() {
         out << "\a\n'" << out_name << "' already exists; use -y to overwrite. Break.\n";
         return kExitWrite;
     }
-    if (!pf.commit(out_name, from_dos_time(info.timestamp))) {
+    // Before -k deletes the parts, the file they made is on disk; without
+    // -k the parts can make it again.
+    if (!pf.commit(out_name, from_dos_time(info.timestamp), opt.kill)) {
         out << "Can't write '" << out_name << "'. Write error. Break.\n";
         return kExitWrite;
     }
@@ -168,7 +170,7 @@ int Decode::finish_incomplete() {
     // Keep what arrived, so that a correction file can complete it. The
     // report is named after the name we were given, as callers expect.
     const std::string err_name = is_plain_name(base) ? base + ".err" : info.lower_base() + ".err";
-    if (!pf.commit(metafile_name(state)) || !write_index(state, MetaIndex{info, missing, {}}) ||
+    if (!pf.commit(metafile_name(state), std::nullopt, true) || !write_index(state, MetaIndex{info, missing, {}}) ||
         !write_error_report("", err_name, info, missing, opt.cr_line_ends)) {
         out << "Can't write the error report. Write error. Break.\n";
         return kExitWrite;

@@ -107,7 +107,7 @@ std::string read_small_file(const std::string& path, size_t max) {
 
 bool write_text_file(const std::string& dir, const std::string& name, const std::string& text) {
     PendingFile f;
-    return f.open(dir) && f.write(text.data(), text.size()) && f.commit(dir + name);
+    return f.open(dir) && f.write(text.data(), text.size()) && f.commit(dir + name, std::nullopt, true);
 }
 
 }  // namespace sevenplus

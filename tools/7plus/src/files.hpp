@@ -37,7 +37,8 @@ constexpr uint64_t kMaxTextFileBytes = 16u << 20;
 // The first `max` bytes of a file (all of a small one); empty when unreadable.
 std::string read_small_file(const std::string& path, size_t max);
 
-// Writes a whole small file into dir + name, replacing it only when complete.
+// Writes a whole small file into dir + name, replacing it only when complete
+// and on disk.
 bool write_text_file(const std::string& dir, const std::string& name, const std::string& text);
 
 }  // namespace sevenplus

@@ -64,7 +64,7 @@ bool PendingFile::pwrite_at(const void* p, size_t n, uint64_t off) {
 
 bool PendingFile::truncate(uint64_t size) { return flush() && ::ftruncate(fd_, static_cast<off_t>(size)) == 0; }
 
-bool PendingFile::commit(const std::string& final_path, std::optional<std::time_t> mtime) {
+bool PendingFile::commit(const std::string& final_path, std::optional<std::time_t> mtime, bool sync) {
     if (fd_ < 0 || !flush()) return false;
     if (mtime) {
         struct timespec ts[2];
@@ -73,9 +73,7 @@ bool PendingFile::commit(const std::string& final_path, std::optional<std::time_
         ts[1] = ts[0];
         ::futimens(fd_, ts);
     }
-    // On disk before it has its name: after a power cut the name shows the
-    // whole file or the old one, never an empty or short one.
-    const bool synced = ::fsync(fd_) == 0;
+    const bool synced = !sync || ::fsync(fd_) == 0;
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
     if (!synced || !closed) return false;

@@ -34,7 +34,7 @@ bool FrameWriter::commit(const std::string& path) {
     // The CRC counts every line with one LF, whatever the file's line ends.
     char tail[40];
     int n = std::snprintf(tail, sizeof tail, "CRC %04X%c stop_text.%c", crc_, eol_, eol_);
-    return ok_ && file_.write(tail, static_cast<size_t>(n)) && file_.commit(path);
+    return ok_ && file_.write(tail, static_cast<size_t>(n)) && file_.commit(path, std::nullopt, true);
 }
 
 bool FrameReader::open(const std::string& path) {
