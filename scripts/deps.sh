@@ -14,3 +14,20 @@ zeb7_install_deps() {
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}"
 }
+
+# What building and checking the Debian package needs beyond the build:
+# dpkg-shlibdeps (dpkg-dev) and file for the dependencies, groff for the man
+# pages.
+zeb7_install_package_deps() {
+  local need=()
+  command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
+  command -v file >/dev/null || need+=(file)
+  command -v groff >/dev/null || need+=(groff-base)
+  command -v gzip >/dev/null || need+=(gzip)
+  [ ${#need[@]} -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  echo "Installing ${need[*]} ..." >&2
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}"
+}
