@@ -164,6 +164,25 @@ done
 echo "mail.in ($(wc -c <"$root/srv/zeb/mail.in") bytes), ZEB-7.LOG, request.lst and the" \
      "decoded file match the built zeb-7's"
 
+step "cmake --install under a prefix"
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+[ "$(readlink "$prefix/bin/zeb-7")" = ../lib/zeb-7/zeb-7 ] || fail "bin/zeb-7 is no link to lib"
+[ "$(readlink "$prefix/lib/zeb-7/zeb-7.cfg")" = ../../etc/zeb-7/zeb-7.cfg ] ||
+  fail "lib/zeb-7/zeb-7.cfg is no link to etc"
+edit_config "$prefix/etc/zeb-7/zeb-7.cfg" "$prefix"
+edited=$(cat "$prefix/etc/zeb-7/zeb-7.cfg")
+cmake --install "$build" --prefix "$prefix" >/dev/null
+[ "$(cat "$prefix/etc/zeb-7/zeb-7.cfg")" = "$edited" ] ||
+  fail "installing again replaced the edited configuration"
+# Without arguments zeb-7 reads its configuration, then shows the usage
+# banner; a configuration it could not find would give the version message.
+status=0
+banner=$("$prefix/bin/zeb-7" </dev/null) || status=$?
+[ $status -eq 1 ] && [[ $banner == "ZEB-7 Server for ZEB"* ]] ||
+  fail "zeb-7 under the prefix did not read $prefix/etc/zeb-7/zeb-7.cfg: $banner"
+echo "links in place, configuration read and kept"
+
 if [ $has_admin = yes ]; then
   step "zeb-7-admin check"
   status=0
