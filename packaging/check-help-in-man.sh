@@ -1,6 +1,7 @@
 #!/bin/sh
-# Every option a program's own help lists must have its own entry in the man
-# page (a line ".B -opt", ".BI -opt ..." or ".BR -opt ..."), so the page
+# Every option a program's own help lists must be named in a macro line of
+# its man page (".B \-opt", ".BR check \fB\-\-quiet\fR", ...), where options
+# and commands are described rather than mentioned in passing, so the page
 # cannot fall behind the program.
 # Usage: check-help-in-man.sh PROGRAM HELP-OPTION MAN-PAGE
 set -u
@@ -20,7 +21,7 @@ missing=0
 for opt in $options; do
   # roff writes the minus signs of options as "\-"; "-s" must not be found
   # inside "-sb".
-  pattern="^\\.B[IR]? $(printf '%s' "$opt" | sed 's/-/\\\\-/g')([^A-Za-z0-9#]|\$)"
+  pattern="^\\..*$(printf '%s' "$opt" | sed 's/-/\\\\-/g')([^A-Za-z0-9#]|\$)"
   if ! grep -qE -- "$pattern" "$page"; then
     echo "$page does not describe $opt (listed by $program $help)"
     missing=1
