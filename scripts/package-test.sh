@@ -205,9 +205,7 @@ fi
 
 step "lintian"
 if ! command -v lintian >/dev/null && [ "${ZEB7_LINTIAN:-}" = install ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends lintian
+  zeb7_apt_install --no-install-recommends lintian
 fi
 if command -v lintian >/dev/null; then
   status=0
