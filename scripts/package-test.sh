@@ -68,6 +68,9 @@ done
 [ "$(dpkg-deb -I "$deb" conffiles)" = "/etc/zeb-7/zeb-7.cfg" ] ||
   fail "/etc/zeb-7/zeb-7.cfg is not the package's conffile"
 dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "the package does not depend on libc6"
+version=$(dpkg-deb -f "$deb" Version)
+head -1 packaging/changelog | grep -qF "zeb-7 ($version)" ||
+  fail "packaging/changelog has no entry for $version on its first line"
 
 step "install into the scratch root $root"
 use_dpkg_root=no
