@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/line_reader.h"
 #include "platform/platform.h"
 
 namespace plat {
@@ -43,6 +44,9 @@ bool File::open(const std::string& path, const char* mode) {
     f_ = nullptr;
     errno = EISDIR;
   }
+  // Large blocks: a file of many megabytes goes in a few hundred system
+  // calls instead of one per 4 KB.
+  if (f_) std::setvbuf(f_, nullptr, _IOFBF, kBlock);
   return f_ != nullptr;
 }
 
@@ -53,10 +57,12 @@ bool File::close() {
   return ok;
 }
 
+// One File is used by one thread, so the C library's locking per character
+// is not needed.
 int File::getc_text() {
-  int c = std::getc(f_);
+  int c = getc_unlocked(f_);
   if (c == '\r' && text_) {
-    int n = std::getc(f_);
+    int n = getc_unlocked(f_);
     if (n == '\n') return '\n';
     if (n != EOF) std::ungetc(n, f_);
   }
@@ -78,11 +84,36 @@ bool File::read_line(std::string& out, size_t limit) {
 size_t File::read(char* buf, size_t n) {
   if (!f_) return 0;
   if (!text_) return std::fread(buf, 1, n, f_);
+  // A block at a time, each CR LF then folded in place; a CR at the end of
+  // the block looks at the next byte to know whether it pairs.
   size_t got = 0;
   while (got < n) {
-    int c = getc_text();
-    if (c == EOF) break;
-    buf[got++] = static_cast<char>(c);
+    size_t in = std::fread(buf + got, 1, n - got, f_);
+    if (in == 0) break;
+    char* w = buf + got;
+    const char* end = buf + got + in;
+    for (const char* r = w; r < end;) {
+      const char* cr = static_cast<const char*>(std::memchr(r, '\r', static_cast<size_t>(end - r)));
+      const char* stop = cr ? cr : end;
+      if (w != r) std::memmove(w, r, static_cast<size_t>(stop - r));
+      w += stop - r;
+      r = stop;
+      if (!cr) break;
+      if (cr + 1 < end) {
+        if (cr[1] == '\n') ++r;  // the CR goes, the LF is copied next
+        else *w++ = *r++;
+      } else {
+        int next = getc_unlocked(f_);
+        if (next == '\n') {
+          *w++ = '\n';
+        } else {
+          *w++ = '\r';
+          if (next != EOF) std::ungetc(next, f_);
+        }
+        r = end;
+      }
+    }
+    got = static_cast<size_t>(w - buf);
   }
   return got;
 }
@@ -90,6 +121,14 @@ size_t File::read(char* buf, size_t n) {
 bool File::write(std::string_view s) {
   if (!f_) return false;
   return std::fwrite(s.data(), 1, s.size(), f_) == s.size();
+}
+
+bool File::flush() { return f_ && std::fflush(f_) == 0; }
+
+bool File::resync() {
+  if (!f_ || std::fflush(f_) != 0) return false;
+  off_t at = ::lseek(fileno(f_), 0, SEEK_CUR);
+  return at >= 0 && std::fseek(f_, static_cast<long>(at), SEEK_SET) == 0;
 }
 
 long File::tell() { return f_ ? std::ftell(f_) : -1; }

@@ -34,12 +34,19 @@ class File {
   // Reads up to `n` bytes (text mode: CR LF read as LF).
   size_t read(char* buf, size_t n);
   bool write(std::string_view s);
+  // Hands buffered data to the operating system.
+  bool flush();
   long tell();
   bool seek(long offset, int whence = SEEK_SET);
   // Flushes the C buffers and the operating system's to disk.
   bool sync();
   bool error() const;
   FILE* raw() { return f_; }
+  // The descriptor, for block reads and kernel copies (see copy_range).
+  int fd() const { return f_ ? fileno(f_) : -1; }
+  // After the descriptor was used directly: the C library takes up the
+  // position the operating system has for it.
+  bool resync();
 
  private:
   int getc_text();
