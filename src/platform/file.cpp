@@ -16,6 +16,7 @@ File& File::operator=(File&& o) noexcept {
     close();
     f_ = o.f_;
     text_ = o.text_;
+    buf_ = std::move(o.buf_);
     o.f_ = nullptr;
   }
   return *this;
@@ -45,8 +46,12 @@ bool File::open(const std::string& path, const char* mode) {
     errno = EISDIR;
   }
   // Large blocks: a file of many megabytes goes in a few hundred system
-  // calls instead of one per 4 KB.
-  if (f_) std::setvbuf(f_, nullptr, _IOFBF, kBlock);
+  // calls instead of one per 4 KB. The C library takes the size only with a
+  // buffer of ours.
+  if (f_) {
+    if (!buf_) buf_ = std::make_unique<char[]>(kBlock);
+    std::setvbuf(f_, buf_.get(), _IOFBF, kBlock);
+  }
   return f_ != nullptr;
 }
 
@@ -120,7 +125,7 @@ size_t File::read(char* buf, size_t n) {
 
 bool File::write(std::string_view s) {
   if (!f_) return false;
-  return std::fwrite(s.data(), 1, s.size(), f_) == s.size();
+  return fwrite_unlocked(s.data(), 1, s.size(), f_) == s.size();
 }
 
 bool File::flush() { return f_ && std::fflush(f_) == 0; }

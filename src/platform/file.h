@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,7 +18,7 @@ class File {
   ~File() { close(); }
   File(const File&) = delete;
   File& operator=(const File&) = delete;
-  File(File&& o) noexcept : f_(o.f_), text_(o.text_) { o.f_ = nullptr; }
+  File(File&& o) noexcept : f_(o.f_), text_(o.text_), buf_(std::move(o.buf_)) { o.f_ = nullptr; }
   File& operator=(File&& o) noexcept;
 
   // Opens `path` (a DOS-style path, see plat::native). False when it cannot.
@@ -52,6 +53,7 @@ class File {
   int getc_text();
   FILE* f_ = nullptr;
   bool text_ = false;
+  std::unique_ptr<char[]> buf_;  // the C library's buffer, until close
 };
 
 }  // namespace plat

@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 #include "host/format.h"
 #include "host/import_file.h"
 #include "platform/file.h"
+#include "platform/line_reader.h"
 #include "platform/platform.h"
 #include "replies/error_reply.h"
 #include "server/block_copy.h"
-#include "server/text_reader.h"
 
 namespace {
 
@@ -19,7 +20,6 @@ const char kFooterBlock[] =
 const char kDirContinued[] = "----------------Directory List Continued--------------- \n";
 const char kDirEnd[] = "\n*************End of Directory Listing*************\n";
 const char kTextContinued[] = "----------------Continued--------------- \n\n";
-const char kTempList[] = "$test$.qxw";
 
 // Every size and position below is a byte count in the file as stored, so a
 // host file with CR LF line ends splits where the same file would on DOS.
@@ -31,12 +31,11 @@ long long part_size(const Run& run) { return std::max<long long>(run.cfg.dir_siz
 // the last part takes everything left. Once the end of the file has been
 // met no further part is written, even when fewer parts arrive than
 // announced. False when a write failed.
-bool write_parts(plat::File& file, const Run& run, plat::File& out, long parts, bool listing,
+bool write_parts(plat::LineReader& in, const Run& run, plat::File& out, long parts, bool listing,
                  const std::function<std::string(long)>& header) {
-  TextReader in(file, static_cast<size_t>(std::max<int32_t>(run.BufSize, 1)));
   bool ok = true;
   auto put = [&](std::string_view s) { ok = out.write(s) && ok; };
-  std::string line;
+  std::string_view line;
   const long long size = part_size(run);
   for (long u = 1; u <= parts; ++u) {
     put(kFooterBlock);
@@ -44,14 +43,14 @@ bool write_parts(plat::File& file, const Run& run, plat::File& out, long parts, 
     long long limit = u * size + (u == parts - 1 ? 300 : 0);
     // The end is met by a read that returns nothing or a last line without
     // a line end; a last line that ends with one leaves it for the next read.
-    bool got = in.read_line(line, 80);
+    bool got = in.next(line, 80);
     while (in.tell() < limit && !in.eof()) {
       put(line);
-      got = in.read_line(line, 80);
+      got = in.next(line, 80);
     }
     if (got) put(line);
     if (u == parts && !in.eof()) {
-      while (in.read_line(line, 80)) put(line);
+      while (in.next(line, 80)) put(line);
     }
     if (listing && in.eof()) put(kDirEnd);
     put("\n/EX\n");
@@ -73,32 +72,46 @@ bool open_import(Run& run, plat::File& out) {
   return false;
 }
 
-// The Dirc file less its directory lines, into the temporary listing file.
-// Lines are taken 80 characters at a time, so a piece of a long line that
-// begins with "&" is left out like a directory line.
-bool make_listing(Run& run, plat::File& dirc) {
-  plat::File tmp;
-  if (!tmp.open(kTempList, "wt")) {
-    run.trace("Can't create %s\n", kTempList);
-    return false;
-  }
-  bool ok = true;
-  std::string line;
-  TextReader in(dirc, static_cast<size_t>(std::max<int32_t>(run.BufSize, 1)));
-  while (in.read_line(line, 80))
-    if (line[0] != '&') ok = tmp.write(line) && ok;
-  ok = tmp.close() && ok;
-  if (!ok) run.trace("Can't write %s\n", kTempList);
-  return ok;
+// The listing is the Dirc file less its directory lines. Lines are taken 80
+// characters at a time, so a piece of a long line that begins with "&" is
+// left out like a directory line.
+bool listed(std::string_view piece) { return piece[0] != '&'; }
+
+// The listing's size in bytes: the kept pieces, as a file holding them
+// would store them.
+long long listing_size(const Run& run, plat::File& dirc) {
+  plat::LineReader in(dirc.fd(), 0, io_block(run));
+  long long total = 0;
+  std::string_view piece;
+  while (in.next(piece, 80))
+    if (listed(piece)) total += static_cast<long long>(piece.size());
+  return total;
 }
 
-bool send_listing(Run& run) {
-  plat::File in;
-  if (!in.open(kTempList, "rb")) {
-    run.trace("Can't open %s\n", kTempList);
-    return false;
-  }
-  long long total = plat::file_size(kTempList);
+// The listing as a stream of bytes, the kept pieces one after the other.
+// Read through a LineReader it gives what a file written from them would
+// give when read back, so the listing needs no temporary file.
+plat::LineReader::Source listing_source(plat::LineReader& dirc) {
+  return [&dirc, pending = std::string_view()](char* buf, size_t n) mutable -> size_t {
+    size_t got = 0;
+    while (got < n) {
+      if (pending.empty()) {
+        std::string_view piece;
+        if (!dirc.next(piece, 80)) break;
+        if (!listed(piece)) continue;
+        pending = piece;
+      }
+      size_t k = std::min(n - got, pending.size());
+      std::memcpy(buf + got, pending.data(), k);
+      pending.remove_prefix(k);
+      got += k;
+    }
+    return got;
+  };
+}
+
+bool send_listing(Run& run, plat::File& dirc) {
+  const long long total = listing_size(run, dirc);
   plat::File out;
   if (!open_import(run, out)) return false;
 
@@ -113,19 +126,22 @@ bool send_listing(Run& run) {
   const char* to = run.Senders_callsign.c_str();
   const char* me = run.Users_callsign.c_str();
   bool ok = true;
+  plat::LineReader pieces(dirc.fd(), 0, io_block(run));
   if (parts == 1) {
     ok = out.write(strprintf("sp%s<%s\nFile List from %s\n", to, me, me)) && ok;
     ok = out.write(kFooterBlock) && ok;
-    // The listing file holds the Dirc file's lines as read, so it is sent
-    // as it is stored.
-    copy_rest(run, in, out, ok);
+    // The listing goes as it would be stored: the kept pieces as read.
+    std::string_view piece;
+    while (pieces.next(piece, 80))
+      if (listed(piece)) ok = out.write(piece) && ok;
     ok = out.write("\n/EX\n") && ok;
   } else {
     auto header = [&](long u) {
       return strprintf("sp%s<%s\nFile List from %s : Part %ld/%ld\n", to, me, me, u, parts);
     };
     ok = out.write(header(1)) && ok;
-    ok = write_parts(in, run, out, parts, true, header) && ok;
+    plat::LineReader listing(listing_source(pieces), io_block(run));
+    ok = write_parts(listing, run, out, parts, true, header) && ok;
   }
   return close_import(run, out, ok);
 }
@@ -140,11 +156,7 @@ bool do_send_dir(Run& run) {
     do_error(run, 2);
     return false;
   }
-  bool ok = make_listing(run, dirc);
-  dirc.close();
-  if (ok) ok = send_listing(run);
-  plat::remove_file(kTempList);
-  return ok;
+  return send_listing(run, dirc);
 }
 
 bool do_send_text(Run& run, const std::string& path) {
@@ -183,7 +195,8 @@ bool do_send_text(Run& run, const std::string& path) {
       run.trace("Can't open %s\n", path.c_str());
       return false;
     }
-    ok = write_parts(raw, run, out, parts, false, header) && ok;
+    plat::LineReader lines(raw.fd(), 0, io_block(run));
+    ok = write_parts(lines, run, out, parts, false, header) && ok;
   }
   return close_import(run, out, ok);
 }

@@ -21,10 +21,10 @@ constexpr size_t kReqSize = 88;
 void put_req(const req_s& r, unsigned char out[kReqSize]);
 req_s get_req(const unsigned char in[kReqSize]);
 
-// A pass over the book for one requester. Records before the requester's are
-// copied to "request.new" as they are read; `commit` writes the requester's
-// record and the rest, flushes the new book to disk and renames it over
-// "request.lst" in one step, so a stop at any point leaves one whole book.
+// A pass over the book for one requester. `commit` writes "request.new": the
+// records before the requester's, their record and the rest, flushes it to
+// disk and renames it over "request.lst" in one step, so a stop at any point
+// leaves one whole book.
 class RequestBook {
  public:
   // Opens the book (creating an empty one when there is none) and reads up to
@@ -48,5 +48,5 @@ class RequestBook {
   bool usable_ = false;
   bool found_ = false;
   req_s rec_;
-  bool write_failed_ = false;
+  long long before_ = 0;  // bytes of the book in front of the record
 };

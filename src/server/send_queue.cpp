@@ -6,7 +6,10 @@
 #include <string>
 
 #include "host/format.h"
+#include "platform/copy_range.h"
 #include "platform/file.h"
+#include "platform/line_reader.h"
+#include "server/block_copy.h"
 #include "platform/platform.h"
 #include "server/stop_point.h"
 #include "server/text_reader.h"
@@ -115,21 +118,31 @@ void send_it(Run& run, int cnt, int Num) {
   }
   plat::File queue;
   bool have_queue = queue.open(queue_path, "rb");
-  TextReader in(queue, static_cast<size_t>(std::max<int32_t>(run.BufSize, 1)));
+  TextReader in(queue, io_block(run));
 
   int released = 0;
   bool ok = true;
   if (Num != 0 && have_queue) {
-    std::string line;
+    // The released messages are found line by line but copied as one range
+    // of the queue, by the kernel. The queue's lines are what goes to the
+    // import file; where a CR LF was read as LF they differ from the bytes
+    // stored, and those messages go line by line as read.
+    const long long start = in.tell();
+    std::string_view line;
     while (released < Num_per - cnt) {
-      if (!in.read_line(line, 80)) break;
+      if (!in.next(line, 80)) break;
       ++released;
       // One message: from here up to and including its "/EX" line, or to
       // the end of the queue when that line is missing.
       do {
-        ok = out.write(line) && ok;
         if (line == "/EX\n" || line == "/EX") break;
-      } while (in.read_line(line, 80));
+      } while (in.next(line, 80));
+    }
+    if (in.folded() == 0) {
+      ok = plat::copy_range(queue, start, in.tell() - start, out) >= 0;
+    } else {
+      plat::LineReader again(queue.fd(), start, io_block(run));
+      while (again.tell() < in.tell() && again.next(line, 80)) ok = out.write(line) && ok;
     }
   }
   if (ok) ok = out.sync();
