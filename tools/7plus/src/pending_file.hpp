@@ -22,6 +22,8 @@ public:
     bool flush();
     bool truncate(uint64_t size);
     int fd() const { return fd_; }
+    // Where the data lies until commit().
+    const std::string& temp_path() const { return temp_; }
     // Renames onto dir + name. Fails without -y when the name exists.
     bool commit(const std::string& final_path, std::optional<std::time_t> mtime = std::nullopt);
     void discard();
