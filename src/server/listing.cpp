@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "replies/error_reply.h"
 #include "server/block_copy.h"
+#include "server/listing_size.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ long long part_size(const Run& run) { return std::max<long long>(run.cfg.dir_siz
 // the last part takes everything left. Once the end of the file has been
 // met no further part is written, even when fewer parts arrive than
 // announced. False when a write failed.
-bool write_parts(plat::LineReader& in, const Run& run, plat::File& out, long parts, bool listing,
+template <typename Reader>
+bool write_parts(Reader& in, const Run& run, plat::File& out, long parts, bool listing,
                  const std::function<std::string(long)>& header) {
   bool ok = true;
   auto put = [&](std::string_view s) { ok = out.write(s) && ok; };
@@ -77,20 +79,38 @@ bool open_import(Run& run, plat::File& out) {
 // left out like a directory line.
 bool listed(std::string_view piece) { return piece[0] != '&'; }
 
-// The listing's size in bytes: the kept pieces, as a file holding them
-// would store them.
-long long listing_size(const Run& run, plat::File& dirc) {
-  plat::LineReader in(dirc.fd(), 0, io_block(run));
-  long long total = 0;
-  std::string_view piece;
-  while (in.next(piece, 80))
-    if (listed(piece)) total += static_cast<long long>(piece.size());
-  return total;
-}
+// The listing read as a file holding the kept pieces would be read back,
+// straight from the Dirc file. Read back, such a file gives the kept pieces
+// themselves as long as no piece ends with a CR or holds one right before
+// its LF: each ends with its line end, at 80 characters, or at the end of
+// the Dirc file, which is then the end of the listing too.
+class KeptPieces {
+ public:
+  explicit KeptPieces(plat::LineReader& dirc) : dirc_(dirc) {}
+  bool next(std::string_view& piece, size_t limit) {
+    while (dirc_.next(piece, limit)) {
+      if (!listed(piece)) continue;
+      offset_ += static_cast<long long>(piece.size());
+      return true;
+    }
+    eof_ = true;
+    return false;
+  }
+  long long tell() const { return offset_; }
+  // A kept piece that met the Dirc file's end was the listing's last.
+  bool eof() const { return eof_ || dirc_.eof(); }
 
-// The listing as a stream of bytes, the kept pieces one after the other.
-// Read through a LineReader it gives what a file written from them would
-// give when read back, so the listing needs no temporary file.
+ private:
+  plat::LineReader& dirc_;
+  long long offset_ = 0;
+  bool eof_ = false;
+};
+
+// Where the Dirc file holds a CR outside a CR LF, a kept piece may end with
+// a CR (which read back could pair with an LF that begins the next piece) or
+// with a CR before its LF (read from CR CR LF, which read back pairs). The
+// listing is then a stream of the kept pieces read through a LineReader of
+// its own, as the file would be.
 plat::LineReader::Source listing_source(plat::LineReader& dirc) {
   return [&dirc, pending = std::string_view()](char* buf, size_t n) mutable -> size_t {
     size_t got = 0;
@@ -109,9 +129,9 @@ plat::LineReader::Source listing_source(plat::LineReader& dirc) {
     return got;
   };
 }
-
 bool send_listing(Run& run, plat::File& dirc) {
-  const long long total = listing_size(run, dirc);
+  const ListingSize sized = listing_size(dirc, io_block(run));
+  const long long total = sized.bytes;
   plat::File out;
   if (!open_import(run, out)) return false;
 
@@ -140,8 +160,13 @@ bool send_listing(Run& run, plat::File& dirc) {
       return strprintf("sp%s<%s\nFile List from %s : Part %ld/%ld\n", to, me, me, u, parts);
     };
     ok = out.write(header(1)) && ok;
-    plat::LineReader listing(listing_source(pieces), io_block(run));
-    ok = write_parts(listing, run, out, parts, true, header) && ok;
+    if (sized.lone_cr) {
+      plat::LineReader listing(listing_source(pieces), io_block(run));
+      ok = write_parts(listing, run, out, parts, true, header) && ok;
+    } else {
+      KeptPieces listing(pieces);
+      ok = write_parts(listing, run, out, parts, true, header) && ok;
+    }
   }
   return close_import(run, out, ok);
 }
