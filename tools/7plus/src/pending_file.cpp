@@ -17,8 +17,11 @@ bool PendingFile::open(const std::string& dir) {
     // already, nor a link planted under it. Created with mode 0666, the kernel
     // applies the umask, so the result looks like any other file the user
     // creates without a umask or chmod call for each part.
+    // The process number is asked once per run; a name that is taken all
+    // the same is skipped below.
     static unsigned serial = 0;
-    const std::string stem = dir + ".7plus-" + std::to_string(::getpid()) + "-";
+    static const std::string pid = std::to_string(::getpid());
+    const std::string stem = dir + ".7plus-" + pid + "-";
     for (int tries = 0; tries < 1000; ++tries) {
         std::string name = stem + std::to_string(serial++);
         fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
