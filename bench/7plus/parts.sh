@@ -28,10 +28,11 @@ fi
 
 cd "$WORK"
 head -c 2000000 /dev/urandom > r2m.bin
-# Each turn writes into a fresh directory; the directories of earlier turns
-# are removed outside the timing.
+# Each turn writes into a fresh directory. Earlier turns' files stay until
+# the end: files deleted just before make the file system search longer for
+# free inodes, which would measure the file system more than the program.
 turn=0
-fresh() { rm -rf "$WORK"/out*; turn=$((turn + 1)); mkdir "$WORK/out$turn"; }
+fresh() { turn=$((turn + 1)); mkdir "$WORK/out$turn"; }
 # The floor's and the subject's target directory is the one fresh made.
 prep_floor() { fresh; FLOOR=(cp r2m.bin "$WORK/out$turn/"); }
 prep_subject() { fresh; SUBJECT=("$BIN" r2m.bin "$WORK/out$turn/"); }
