@@ -90,6 +90,10 @@ TEST(SendDir, SplitsTheListingByPartSize) {
   for (long u = 1; u <= 32; ++u) long_ends.push_back(u * 1000);
   long_ends.push_back(33300);
   long_ends.push_back(33333);
+  std::vector<long> block_ends;  // 200 000 bytes: read in several blocks
+  for (long u = 1; u <= 198; ++u) block_ends.push_back(u * 1000);
+  block_ends.push_back(199300);
+  block_ends.push_back(200000);
   const std::vector<SplitCase> cases = {
       {"exactly dir_size", 1000, 0, {1000}},
       {"dir_size + 199", 1199, 0, {1199}},
@@ -100,6 +104,7 @@ TEST(SendDir, SplitsTheListingByPartSize) {
       {"last line ends at the limit", 1300, 2, {1300, 1300}},
       {"empty listing", 0, 0, {0}},
       {"over 32767 bytes", 33333, 34, long_ends},
+      {"several blocks", 200000, 200, block_ends},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -29,6 +29,7 @@ LineReader::LineReader(Source source, size_t block)
 
 // Makes at least `want` bytes available behind pos_, or all that is left.
 bool LineReader::fill(size_t want) {
+  if (on_refill_) on_refill_();
   if (pos_ > 0) {
     std::memmove(buf_.data(), buf_.data() + pos_, len_ - pos_);
     len_ -= pos_;

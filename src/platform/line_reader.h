@@ -46,6 +46,10 @@ class LineReader {
   bool eof() const { return eof_; }
   // How many CR LF pairs were handed out as LF so far.
   long long folded() const { return folded_; }
+  // Calls `f` before the block is refilled, that is before any view handed
+  // out is moved or overwritten; a caller that holds on to views (to write
+  // lines that follow each other in one go) lets go of them there.
+  void on_refill(std::function<void()> f) { on_refill_ = std::move(f); }
   // Takes the rest of the stream as read elsewhere (copied as it is), up to
   // offset `at`: the next read meets the end.
   void finish(long long at);
@@ -53,6 +57,7 @@ class LineReader {
  private:
   bool fill(size_t want);
   Source source_;
+  std::function<void()> on_refill_;
   size_t block_;
   std::vector<char> buf_;
   size_t pos_ = 0, len_ = 0;

@@ -36,7 +36,26 @@ template <typename Reader>
 bool write_parts(Reader& in, const Run& run, plat::File& out, long parts, bool listing,
                  const std::function<std::string(long)>& header) {
   bool ok = true;
-  auto put = [&](std::string_view s) { ok = out.write(s) && ok; };
+  // Lines that follow each other in the reader's block go out in one write,
+  // until the reader is about to reuse the block.
+  std::string_view run_of_lines;
+  auto flush = [&] {
+    if (!run_of_lines.empty()) ok = out.write(run_of_lines) && ok;
+    run_of_lines = {};
+  };
+  auto put_line = [&](std::string_view s) {
+    if (!run_of_lines.empty() && run_of_lines.data() + run_of_lines.size() == s.data()) {
+      run_of_lines = std::string_view(run_of_lines.data(), run_of_lines.size() + s.size());
+    } else {
+      flush();
+      run_of_lines = s;
+    }
+  };
+  auto put = [&](std::string_view s) {
+    flush();
+    ok = out.write(s) && ok;
+  };
+  in.on_refill(flush);
   std::string_view line;
   const long long size = part_size(run);
   for (long u = 1; u <= parts; ++u) {
@@ -47,18 +66,20 @@ bool write_parts(Reader& in, const Run& run, plat::File& out, long parts, bool l
     // a line end; a last line that ends with one leaves it for the next read.
     bool got = in.next(line, 80);
     while (in.tell() < limit && !in.eof()) {
-      put(line);
+      put_line(line);
       got = in.next(line, 80);
     }
-    if (got) put(line);
+    if (got) put_line(line);
     if (u == parts && !in.eof()) {
-      while (in.next(line, 80)) put(line);
+      while (in.next(line, 80)) put_line(line);
     }
     if (listing && in.eof()) put(kDirEnd);
     put("\n/EX\n");
     if (in.eof()) break;
     put(header(u + 1));
   }
+  flush();
+  in.on_refill(nullptr);
   return ok;
 }
 
@@ -97,6 +118,7 @@ class KeptPieces {
     return false;
   }
   long long tell() const { return offset_; }
+  void on_refill(std::function<void()> f) { dirc_.on_refill(std::move(f)); }
   // A kept piece that met the Dirc file's end was the listing's last.
   bool eof() const { return eof_ || dirc_.eof(); }
 
