@@ -12,7 +12,7 @@
 #include "server/block_copy.h"
 #include "platform/platform.h"
 #include "server/stop_point.h"
-#include "server/text_reader.h"
+#include "server/queue_scan.h"
 
 namespace {
 
@@ -118,31 +118,22 @@ void send_it(Run& run, int cnt, int Num) {
   }
   plat::File queue;
   bool have_queue = queue.open(queue_path, "rb");
-  TextReader in(queue, io_block(run));
-
   int released = 0;
   bool ok = true;
+  QueueHead head;
   if (Num != 0 && have_queue) {
-    // The released messages are found line by line but copied as one range
-    // of the queue, by the kernel. The queue's lines are what goes to the
-    // import file; where a CR LF was read as LF they differ from the bytes
-    // stored, and those messages go line by line as read.
-    const long long start = in.tell();
-    std::string_view line;
-    while (released < Num_per - cnt) {
-      if (!in.next(line, 80)) break;
-      ++released;
-      // One message: from here up to and including its "/EX" line, or to
-      // the end of the queue when that line is missing.
-      do {
-        if (line == "/EX\n" || line == "/EX") break;
-      } while (in.next(line, 80));
-    }
-    if (in.folded() == 0) {
-      ok = plat::copy_range(queue, start, in.tell() - start, out) >= 0;
+    // The released messages are found from their "/EX" lines and copied as
+    // one range of the queue, by the kernel. The queue's lines as read are
+    // what goes to the import file; where a CR LF lies in them they differ
+    // from the bytes stored, and the messages go line by line as read.
+    head = find_messages(queue, Num_per - cnt, io_block(run));
+    released = head.messages;
+    if (!head.crlf) {
+      ok = plat::copy_range(queue, 0, head.end, out) >= 0;
     } else {
-      plat::LineReader again(queue.fd(), start, io_block(run));
-      while (again.tell() < in.tell() && again.next(line, 80)) ok = out.write(line) && ok;
+      plat::LineReader again(queue.fd(), 0, io_block(run));
+      std::string_view line;
+      while (again.tell() < head.end && again.next(line, 80)) ok = out.write(line) && ok;
     }
   }
   if (ok) ok = out.sync();
@@ -162,7 +153,7 @@ void send_it(Run& run, int cnt, int Num) {
       bool rest_ok = rest.open(rest_path, "wb");
       if (rest_ok) {
         // The rest goes as it is stored, byte for byte.
-        rest_ok = in.copy_rest(rest);
+        rest_ok = plat::copy_range(queue, head.end, -1, rest) >= 0;
         rest_ok = rest.sync() && rest_ok;
         rest_ok = rest.close() && rest_ok;
       }
