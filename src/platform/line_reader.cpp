@@ -1,5 +1,7 @@
 #include "platform/line_reader.h"
 
+#include "platform/file_window.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,14 +13,9 @@ namespace plat {
 LineReader::LineReader(int fd, long long start, size_t block)
     : LineReader(
           [fd, at = start](char* buf, size_t n) mutable -> size_t {
-            while (true) {
-              ssize_t got = ::pread(fd, buf, n, static_cast<off_t>(at));
-              if (got < 0 && errno == EINTR) continue;
-              // A read error ends the stream, as it ends fgets.
-              if (got <= 0) return 0;
-              at += got;
-              return static_cast<size_t>(got);
-            }
+            size_t got = read_at(fd, buf, n, at);
+            at += static_cast<long long>(got);
+            return got;
           },
           block) {
   offset_ = start;

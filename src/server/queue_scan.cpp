@@ -1,49 +1,31 @@
 #include "server/queue_scan.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <vector>
+
+#include "platform/file_window.h"
 
 namespace {
 
 constexpr long long kPiece = 80;
 constexpr size_t kLook = 5;  // "/EX\r\n"
 
-size_t read_at(int fd, char* buf, size_t n, long long at) {
-  while (true) {
-    ssize_t got = ::pread(fd, buf, n, static_cast<off_t>(at));
-    if (got < 0 && errno == EINTR) continue;
-    return got > 0 ? static_cast<size_t>(got) : 0;
-  }
-}
-
 }  // namespace
 
 QueueHead find_messages(plat::File& queue, int count, size_t block) {
   QueueHead h;
   if (count <= 0) return h;
-  const int fd = queue.fd();
-  std::vector<char> buf(std::max(block, 4 * kLook));
-  long long base = 0;      // offset of buf[0]
-  size_t len = 0, done = 0;
-  bool end = false;
+  plat::FileWindow w(queue.fd(), std::max(block, 4 * kLook));
+  size_t done = 0;
   long long line_start = 0;
   while (true) {
-    std::memmove(buf.data(), buf.data() + done, len - done);
-    base += static_cast<long long>(done);
-    len -= done;
-    done = 0;
-    while (len < buf.size() && !end) {
-      size_t got = read_at(fd, buf.data() + len, buf.size() - len, base + static_cast<long long>(len));
-      if (got == 0) end = true;
-      len += got;
-    }
+    w.slide(done);
+    const size_t len = w.size();
+    const long long base = w.base();
     // A "/EX" before `safe` has its line end in the window, or the queue's end.
-    const size_t safe = end ? len : len - kLook;
-    const char* b = buf.data();
+    const size_t safe = w.safe(kLook);
+    const bool end = w.at_end();
+    const char* b = w.data();
     size_t i = 0;
     while (i < safe) {
       // A "/" is rare in a queue of 7PLUS parts: the code never holds one.
@@ -82,7 +64,7 @@ QueueHead find_messages(plat::File& queue, int count, size_t block) {
     if (end && done >= len) break;
   }
   // A last message without its "/EX" runs to the end of the queue.
-  const long long size = base + static_cast<long long>(len);
+  const long long size = w.base() + static_cast<long long>(w.size());
   if (size > h.end) {
     ++h.messages;
     h.end = size;
