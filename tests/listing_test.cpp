@@ -90,6 +90,10 @@ TEST(SendDir, SplitsTheListingByPartSize) {
   for (long u = 1; u <= 32; ++u) long_ends.push_back(u * 1000);
   long_ends.push_back(33300);
   long_ends.push_back(33333);
+  std::vector<long> block_ends;  // 200 000 bytes: read in several blocks
+  for (long u = 1; u <= 198; ++u) block_ends.push_back(u * 1000);
+  block_ends.push_back(199300);
+  block_ends.push_back(200000);
   const std::vector<SplitCase> cases = {
       {"exactly dir_size", 1000, 0, {1000}},
       {"dir_size + 199", 1199, 0, {1199}},
@@ -100,6 +104,7 @@ TEST(SendDir, SplitsTheListingByPartSize) {
       {"last line ends at the limit", 1300, 2, {1300, 1300}},
       {"empty listing", 0, 0, {0}},
       {"over 32767 bytes", 33333, 34, long_ends},
+      {"several blocks", 200000, 200, block_ends},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -122,6 +127,45 @@ TEST(SendDir, LeavesOutDirectoryLinesAndPiecesOfLongLines) {
   EXPECT_TRUE(do_send_dir(f.run));
   EXPECT_EQ(f.s.mail_in(), expected_listing("Files\n" + std::string(80, 'd') + "last line", 0,
                                             {}));
+}
+
+// The listing is split as the file of its lines would be read back: a CR
+// that ends one kept piece pairs with an LF that begins the next, and a CR
+// kept before an LF (read from CR CR LF) pairs with it; one message sends
+// the lines as they are.
+TEST(SendDir, ListingReadsAsTheFileOfItsLines) {
+  const std::string l = lines_of(300);
+  std::string dos;
+  for (char c : l) dos += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  const std::string cr_at_80 = std::string(79, 'A') + "\r";  // an 80-character piece
+  const std::string cr_cr_lf = std::string(78, 'A') + "\r";  // with its LF, 80 characters
+  struct Case {
+    const char* what;
+    std::string dirc;
+    std::string kept;  // the lines as read, one after the other
+    std::string text;  // the same read back as a file
+  };
+  const std::vector<Case> cases = {
+      {"DOS line ends", dos + "&dir\r\n" + dos, l + l, l + l},
+      {"CR ends a piece before a left-out one", l + cr_at_80 + "&dir\n\nB\n" + l,
+       l + cr_at_80 + "\nB\n" + l, l + std::string(79, 'A') + "\nB\n" + l},
+      {"CR CR LF across the 80th character", l + cr_cr_lf + "\r\n" + l, l + cr_cr_lf + "\n" + l,
+       l + std::string(78, 'A') + "\n" + l},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (long dir_size : {200L, 1000L}) {
+      Fixture f;
+      f.run.cfg.dir_size = dir_size;
+      testutil::write_file(f.s.zeb() + "/dirc.lst", c.dirc);
+      EXPECT_TRUE(do_send_dir(f.run));
+      if (dir_size == 1000)
+        EXPECT_EQ(f.s.mail_in(), expected_listing(c.kept, 0, {}));
+      else  // three announced; the second takes the rest
+        EXPECT_EQ(f.s.mail_in(),
+                  expected_listing(c.text, 3, {200, static_cast<long>(c.text.size())}));
+    }
+  }
 }
 
 TEST(SendDir, MissingDircMakesNoListing) {

@@ -146,6 +146,31 @@ TEST(Requests, OldRecordsStartTheMonthAgain) {
   }
 }
 
+// A book of many blocks: the requester's record is found and counted in
+// place whatever block it lies in; a short last record stays behind a
+// requester found, and goes when the requester is new (it is no record).
+TEST(Requests, BookOfManyBlocks) {
+  std::string many;
+  for (int i = 0; i < 1500; ++i) many += record("QQ" + std::to_string(100000 + i), plat::DateRec{}, 1);
+  const std::string tail = "SHORT";
+  struct Case {
+    const char* what;
+    size_t at;  // records before the requester's; npos: not in the book
+  };
+  for (Case c : {Case{"first record", 0}, Case{"on a block's edge", 744}, Case{"last record", 1500},
+                 Case{"not in the book", std::string::npos}}) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    const size_t cut = c.at == std::string::npos ? many.size() : c.at * kReqSize;
+    const std::string before = many.substr(0, cut), after = many.substr(cut);
+    const bool found = c.at != std::string::npos;
+    f.book(before + (found ? record("QQ1ABC", f.today, 2) : "") + after + tail);
+    f.serve({"/REQFIL A.TXT"});
+    EXPECT_EQ(f.book(), before + record("QQ1ABC", f.today, found ? 3 : 1) + after +
+                            (found ? tail : ""));
+  }
+}
+
 TEST(Requests, PartsAndFailuresAreNotCounted) {
   Fixture f;
   f.book(record("QQ2DEF", f.today, 1));

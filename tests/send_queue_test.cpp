@@ -27,6 +27,13 @@ std::string msgs(int from, int to) {
   return s;
 }
 
+// The same text with DOS line ends.
+std::string crlf(const std::string& s) {
+  std::string out;
+  for (char c : s) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
 std::string date_bytes(const plat::DateRec& d) {
   unsigned char raw[4];
   plat::put_date(d, raw);
@@ -123,6 +130,9 @@ TEST(SendQueue, ReleaseCases) {
       {"last message without its /EX", true, plat::DateRec{2025, 1, 1}, "0000 0002",
        msg(1) + "spQQ1ABC<QQ0ZZZ\ncut off\n", msg(1) + "spQQ1ABC<QQ0ZZZ\ncut off\n", "-",
        "0002 0000", true, "ZEB-7 : Sent 2 7+ Part(s) to MAIL.IN\n"},
+      {"DOS line ends: released as read, the rest kept as stored", true, kDay1, "0001 0004",
+       crlf(msg(1)) + msg(2) + crlf(msg(3)) + msg(4), msgs(1, 2), crlf(msg(3)) + msg(4),
+       "0003 0002", true, "ZEB-7 : Sent 2 7+ Part(s) to MAIL.IN\n"},
       {"queue missing", true, plat::DateRec{2025, 1, 1}, "0000 0004", "", "", "-", "0000 0004", true,
        ""},
   };

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A request book of 100 000 requesters: the last one asks for a text file, so
-# the whole book is read, the record counted and the book replaced.
+# the whole book is read, the record counted and the book replaced, flushed
+# to disk. The floor is dd conv=fsync of the book.
 # Usage: bench/server/book.sh [REQUESTERS]
 source "$(dirname "$0")/common.sh"
 N=${1:-100000}
@@ -24,9 +25,11 @@ bytes=$(stat -c %s "$WORK/zeb/request.lst")
 [ "$bytes" -eq $((N * 88)) ] || { echo "book of $bytes bytes" >&2; exit 1; }
 last=$(printf 'QQ%06d' $((N - 1)))
 printf 'SPQQ0ZZZ<%s\nFile please\n\n/REQFIL HELLO.TXT\n' "$last" > "$WORK/msg"
-cp_s=$(cp_time "$WORK/zeb/request.lst")
 cd "$WORK"
-timed book "$WORK/prog/zeb-7" "$WORK/msg" - QQ0ZZZ
+prep_floor() { rm -f "$WORK/dd.copy"; }
+prep_subject() { rm -f "$WORK/zeb/mail.in"; }
+FLOOR=(dd if="$WORK/zeb/request.lst" of="$WORK/dd.copy" conv=fsync status=none)
+SUBJECT=("$WORK/prog/zeb-7" "$WORK/msg" - QQ0ZZZ)
+compare "request book of $N" "dd conv=fsync"
 grep -q "File Sent Ok" "$WORK/zeb/ZEB-7.LOG" || { echo "request not served" >&2; exit 1; }
 [ "$(stat -c %s "$WORK/zeb/request.lst")" -eq "$bytes" ] || { echo "book changed size" >&2; exit 1; }
-report "request book, $N requesters" "$bytes" "$SECONDS_TAKEN" "$PEAK_KB" "$cp_s"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# A /REQDIR answered from a 50 MB Dirc file: the listing is filtered into the
-# temporary file and split into parts of "Dir size" bytes in mail.in.
+# A /REQDIR answered from a 50 MB Dirc file, split into parts of "Dir size"
+# bytes in mail.in; the floor is cp of the Dirc file.
 # Usage: bench/server/listing.sh [MEGABYTES]
 source "$(dirname "$0")/common.sh"
 MB=${1:-50}
@@ -15,8 +15,11 @@ awk -v want=$((MB * 1000000)) 'BEGIN {
 }' > "$WORK/zeb/dirc.lst"
 printf 'SPQQ0ZZZ<QQ1ABC\nList please\n\n/REQDIR\n' > "$WORK/msg"
 bytes=$(stat -c %s "$WORK/zeb/dirc.lst")
-cp_s=$(cp_time "$WORK/zeb/dirc.lst")
 cd "$WORK"
-timed listing "$WORK/prog/zeb-7" "$WORK/msg" - QQ0ZZZ
+prep_floor() { rm -f "$WORK/cp.copy"; }
+prep_subject() { rm -f "$WORK/zeb/mail.in"; }
+FLOOR=(cp "$WORK/zeb/dirc.lst" "$WORK/cp.copy")
+SUBJECT=("$WORK/prog/zeb-7" "$WORK/msg" - QQ0ZZZ)
+compare "listing of $((bytes / 1000000)) MB" cp
 parts=$(grep -c '^spQQ1ABC<QQ0ZZZ$' "$WORK/zeb/mail.in")
-report "listing, $parts parts" "$bytes" "$SECONDS_TAKEN" "$PEAK_KB" "$cp_s"
+[ "$parts" -gt 1 ] || { echo "no listing sent" >&2; exit 1; }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/disk.h"
+#include "platform/line_reader.h"
 #include "platform/platform.h"
 
 namespace plat {
@@ -29,6 +30,7 @@ File& File::operator=(File&& o) noexcept {
     text_ = o.text_;
     writing_ = o.writing_;
     best_effort_ = o.best_effort_;
+    buf_ = std::move(o.buf_);
     o.f_ = nullptr;
   }
   return *this;
@@ -60,6 +62,13 @@ bool File::open(const std::string& path, const char* mode) {
     f_ = nullptr;
     errno = EISDIR;
   }
+  // Large blocks: a file of many megabytes goes in a few hundred system
+  // calls instead of one per 4 KB. The C library takes the size only with a
+  // buffer of ours.
+  if (f_) {
+    if (!buf_) buf_ = std::make_unique<char[]>(kBlock);
+    std::setvbuf(f_, buf_.get(), _IOFBF, kBlock);
+  }
   return f_ != nullptr;
 }
 
@@ -71,10 +80,12 @@ bool File::close() {
   return ok;
 }
 
+// One File is used by one thread, so the C library's locking per character
+// is not needed.
 int File::getc_text() {
-  int c = std::getc(f_);
+  int c = getc_unlocked(f_);
   if (c == '\r' && text_) {
-    int n = std::getc(f_);
+    int n = getc_unlocked(f_);
     if (n == '\n') return '\n';
     if (n != EOF) std::ungetc(n, f_);
   }
@@ -96,11 +107,36 @@ bool File::read_line(std::string& out, size_t limit) {
 size_t File::read(char* buf, size_t n) {
   if (!f_) return 0;
   if (!text_) return std::fread(buf, 1, n, f_);
+  // A block at a time, each CR LF then folded in place; a CR at the end of
+  // the block looks at the next byte to know whether it pairs.
   size_t got = 0;
   while (got < n) {
-    int c = getc_text();
-    if (c == EOF) break;
-    buf[got++] = static_cast<char>(c);
+    size_t in = std::fread(buf + got, 1, n - got, f_);
+    if (in == 0) break;
+    char* w = buf + got;
+    const char* end = buf + got + in;
+    for (const char* r = w; r < end;) {
+      const char* cr = static_cast<const char*>(std::memchr(r, '\r', static_cast<size_t>(end - r)));
+      const char* stop = cr ? cr : end;
+      if (w != r) std::memmove(w, r, static_cast<size_t>(stop - r));
+      w += stop - r;
+      r = stop;
+      if (!cr) break;
+      if (cr + 1 < end) {
+        if (cr[1] == '\n') ++r;  // the CR goes, the LF is copied next
+        else *w++ = *r++;
+      } else {
+        int next = getc_unlocked(f_);
+        if (next == '\n') {
+          *w++ = '\n';
+        } else {
+          *w++ = '\r';
+          if (next != EOF) std::ungetc(next, f_);
+        }
+        r = end;
+      }
+    }
+    got = static_cast<size_t>(w - buf);
   }
   return got;
 }
@@ -109,6 +145,18 @@ bool File::write(std::string_view s) {
   if (!f_) return false;
   if (s.empty()) return true;
   return !failed(disk().write(f_, s));
+}
+
+bool File::flush() {
+  if (!f_) return false;
+  bool ok = std::fflush(f_) == 0;
+  return writing_ ? !failed(ok) : ok;
+}
+
+bool File::resync() {
+  if (!f_ || std::fflush(f_) != 0) return false;
+  off_t at = ::lseek(fileno(f_), 0, SEEK_CUR);
+  return at >= 0 && std::fseek(f_, static_cast<long>(at), SEEK_SET) == 0;
 }
 
 long File::tell() { return f_ ? std::ftell(f_) : -1; }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,7 +19,11 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
   File(File&& o) noexcept
-      : f_(o.f_), text_(o.text_), writing_(o.writing_), best_effort_(o.best_effort_) {
+      : f_(o.f_),
+        text_(o.text_),
+        writing_(o.writing_),
+        best_effort_(o.best_effort_),
+        buf_(std::move(o.buf_)) {
     o.f_ = nullptr;
   }
   File& operator=(File&& o) noexcept;
@@ -37,12 +42,19 @@ class File {
   // Reads up to `n` bytes (text mode: CR LF read as LF).
   size_t read(char* buf, size_t n);
   bool write(std::string_view s);
+  // Hands buffered data to the operating system.
+  bool flush();
   long tell();
   bool seek(long offset, int whence = SEEK_SET);
   // Flushes the C buffers and the operating system's to disk.
   bool sync();
   bool error() const;
   FILE* raw() { return f_; }
+  // The descriptor, for block reads and kernel copies (see copy_range).
+  int fd() const { return f_ ? fileno(f_) : -1; }
+  // After the descriptor was used directly: the C library takes up the
+  // position the operating system has for it.
+  bool resync();
 
   // Marks a file whose writes may fail without harm to the station (the
   // trace, the request log): its failures are not counted below.
@@ -51,6 +63,9 @@ class File {
   // this process. A run whose count grew has not written everything it
   // meant to, and publishes nothing.
   static unsigned long failures();
+  // Counts a failure of a write made on this file's descriptor outside the
+  // calls above (a kernel copy); returns `ok`.
+  bool note(bool ok) { return !failed(ok); }
 
  private:
   int getc_text();
@@ -59,6 +74,7 @@ class File {
   bool text_ = false;
   bool writing_ = false;
   bool best_effort_ = false;
+  std::unique_ptr<char[]> buf_;  // the C library's buffer, until close
 };
 
 }  // namespace plat

@@ -2,16 +2,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 #include "host/commit.h"
 #include "host/format.h"
 #include "host/import_file.h"
 #include "platform/file.h"
+#include "platform/line_reader.h"
 #include "platform/platform.h"
 #include "replies/error_reply.h"
 #include "server/block_copy.h"
-#include "server/text_reader.h"
+#include "server/listing_size.h"
 
 namespace {
 
@@ -20,7 +22,6 @@ const char kFooterBlock[] =
 const char kDirContinued[] = "----------------Directory List Continued--------------- \n";
 const char kDirEnd[] = "\n*************End of Directory Listing*************\n";
 const char kTextContinued[] = "----------------Continued--------------- \n\n";
-const char kTempList[] = "$test$.qxw";
 
 // Every size and position below is a byte count in the file as stored, so a
 // host file with CR LF line ends splits where the same file would on DOS.
@@ -32,12 +33,31 @@ long long part_size(const Run& run) { return std::max<long long>(run.cfg.dir_siz
 // the last part takes everything left. Once the end of the file has been
 // met no further part is written, even when fewer parts arrive than
 // announced. False when a write failed.
-bool write_parts(plat::File& file, const Run& run, plat::File& out, long parts, bool listing,
+template <typename Reader>
+bool write_parts(Reader& in, const Run& run, plat::File& out, long parts, bool listing,
                  const std::function<std::string(long)>& header) {
-  TextReader in(file, static_cast<size_t>(std::max<int32_t>(run.BufSize, 1)));
   bool ok = true;
-  auto put = [&](std::string_view s) { ok = out.write(s) && ok; };
-  std::string line;
+  // Lines that follow each other in the reader's block go out in one write,
+  // until the reader is about to reuse the block.
+  std::string_view run_of_lines;
+  auto flush = [&] {
+    if (!run_of_lines.empty()) ok = out.write(run_of_lines) && ok;
+    run_of_lines = {};
+  };
+  auto put_line = [&](std::string_view s) {
+    if (!run_of_lines.empty() && run_of_lines.data() + run_of_lines.size() == s.data()) {
+      run_of_lines = std::string_view(run_of_lines.data(), run_of_lines.size() + s.size());
+    } else {
+      flush();
+      run_of_lines = s;
+    }
+  };
+  auto put = [&](std::string_view s) {
+    flush();
+    ok = out.write(s) && ok;
+  };
+  in.on_refill(flush);
+  std::string_view line;
   const long long size = part_size(run);
   for (long u = 1; u <= parts; ++u) {
     put(kFooterBlock);
@@ -45,20 +65,22 @@ bool write_parts(plat::File& file, const Run& run, plat::File& out, long parts, 
     long long limit = u * size + (u == parts - 1 ? 300 : 0);
     // The end is met by a read that returns nothing or a last line without
     // a line end; a last line that ends with one leaves it for the next read.
-    bool got = in.read_line(line, 80);
+    bool got = in.next(line, 80);
     while (in.tell() < limit && !in.eof()) {
-      put(line);
-      got = in.read_line(line, 80);
+      put_line(line);
+      got = in.next(line, 80);
     }
-    if (got) put(line);
+    if (got) put_line(line);
     if (u == parts && !in.eof()) {
-      while (in.read_line(line, 80)) put(line);
+      while (in.next(line, 80)) put_line(line);
     }
     if (listing && in.eof()) put(kDirEnd);
     put("\n/EX\n");
     if (in.eof()) break;
     put(header(u + 1));
   }
+  flush();
+  in.on_refill(nullptr);
   return ok;
 }
 
@@ -74,32 +96,65 @@ bool open_import(Run& run, plat::File& out) {
   return false;
 }
 
-// The Dirc file less its directory lines, into the temporary listing file.
-// Lines are taken 80 characters at a time, so a piece of a long line that
-// begins with "&" is left out like a directory line.
-bool make_listing(Run& run, plat::File& dirc) {
-  plat::File tmp;
-  if (!tmp.open(kTempList, "wt")) {
-    run.trace("Can't create %s\n", kTempList);
-    return false;
-  }
-  bool ok = true;
-  std::string line;
-  TextReader in(dirc, static_cast<size_t>(std::max<int32_t>(run.BufSize, 1)));
-  while (in.read_line(line, 80))
-    if (line[0] != '&') ok = tmp.write(line) && ok;
-  ok = tmp.close() && ok;
-  if (!ok) run.trace("Can't write %s\n", kTempList);
-  return ok;
-}
+// The listing is the Dirc file less its directory lines. Lines are taken 80
+// characters at a time, so a piece of a long line that begins with "&" is
+// left out like a directory line.
+bool listed(std::string_view piece) { return piece[0] != '&'; }
 
-bool send_listing(Run& run) {
-  plat::File in;
-  if (!in.open(kTempList, "rb")) {
-    run.trace("Can't open %s\n", kTempList);
+// The listing read as a file holding the kept pieces would be read back,
+// straight from the Dirc file. Read back, such a file gives the kept pieces
+// themselves as long as no piece ends with a CR or holds one right before
+// its LF: each ends with its line end, at 80 characters, or at the end of
+// the Dirc file, which is then the end of the listing too.
+class KeptPieces {
+ public:
+  explicit KeptPieces(plat::LineReader& dirc) : dirc_(dirc) {}
+  bool next(std::string_view& piece, size_t limit) {
+    while (dirc_.next(piece, limit)) {
+      if (!listed(piece)) continue;
+      offset_ += static_cast<long long>(piece.size());
+      return true;
+    }
+    eof_ = true;
     return false;
   }
-  long long total = plat::file_size(kTempList);
+  long long tell() const { return offset_; }
+  void on_refill(std::function<void()> f) { dirc_.on_refill(std::move(f)); }
+  // A kept piece that met the Dirc file's end was the listing's last.
+  bool eof() const { return eof_ || dirc_.eof(); }
+
+ private:
+  plat::LineReader& dirc_;
+  long long offset_ = 0;
+  bool eof_ = false;
+};
+
+// Where the Dirc file holds a CR outside a CR LF, a kept piece may end with
+// a CR (which read back could pair with an LF that begins the next piece) or
+// with a CR before its LF (read from CR CR LF, which read back pairs). The
+// listing is then a stream of the kept pieces read through a LineReader of
+// its own, as the file would be.
+plat::LineReader::Source listing_source(plat::LineReader& dirc) {
+  return [&dirc, pending = std::string_view()](char* buf, size_t n) mutable -> size_t {
+    size_t got = 0;
+    while (got < n) {
+      if (pending.empty()) {
+        std::string_view piece;
+        if (!dirc.next(piece, 80)) break;
+        if (!listed(piece)) continue;
+        pending = piece;
+      }
+      size_t k = std::min(n - got, pending.size());
+      std::memcpy(buf + got, pending.data(), k);
+      pending.remove_prefix(k);
+      got += k;
+    }
+    return got;
+  };
+}
+bool send_listing(Run& run, plat::File& dirc) {
+  const ListingSize sized = listing_size(dirc, io_block(run));
+  const long long total = sized.bytes;
   plat::File out;
   if (!open_import(run, out)) return false;
 
@@ -114,19 +169,27 @@ bool send_listing(Run& run) {
   const char* to = run.Senders_callsign.c_str();
   const char* me = run.Users_callsign.c_str();
   bool ok = true;
+  plat::LineReader pieces(dirc.fd(), 0, io_block(run));
   if (parts == 1) {
     ok = out.write(strprintf("sp%s<%s\nFile List from %s\n", to, me, me)) && ok;
     ok = out.write(kFooterBlock) && ok;
-    // The listing file holds the Dirc file's lines as read, so it is sent
-    // as it is stored.
-    copy_rest(run, in, out, ok);
+    // The listing goes as it would be stored: the kept pieces as read.
+    std::string_view piece;
+    while (pieces.next(piece, 80))
+      if (listed(piece)) ok = out.write(piece) && ok;
     ok = out.write("\n/EX\n") && ok;
   } else {
     auto header = [&](long u) {
       return strprintf("sp%s<%s\nFile List from %s : Part %ld/%ld\n", to, me, me, u, parts);
     };
     ok = out.write(header(1)) && ok;
-    ok = write_parts(in, run, out, parts, true, header) && ok;
+    if (sized.lone_cr) {
+      plat::LineReader listing(listing_source(pieces), io_block(run));
+      ok = write_parts(listing, run, out, parts, true, header) && ok;
+    } else {
+      KeptPieces listing(pieces);
+      ok = write_parts(listing, run, out, parts, true, header) && ok;
+    }
   }
   return close_import(run, out, ok);
 }
@@ -141,11 +204,7 @@ bool do_send_dir(Run& run) {
     do_error(run, 2);
     return false;
   }
-  bool ok = make_listing(run, dirc);
-  dirc.close();
-  if (ok) ok = send_listing(run);
-  plat::remove_file(kTempList);
-  return ok;
+  return send_listing(run, dirc);
 }
 
 bool do_send_text(Run& run, const std::string& path) {
@@ -184,7 +243,8 @@ bool do_send_text(Run& run, const std::string& path) {
       run.trace("Can't open %s\n", path.c_str());
       return false;
     }
-    ok = write_parts(raw, run, out, parts, false, header) && ok;
+    plat::LineReader lines(raw.fd(), 0, io_block(run));
+    ok = write_parts(lines, run, out, parts, false, header) && ok;
   }
   return close_import(run, out, ok);
 }

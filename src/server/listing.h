@@ -7,9 +7,10 @@
 
 #include "config/run.h"
 
-// Answers "/REQDIR": the Dirc file less its directory lines ("&..."), built in
-// the temporary "$test$.qxw" in the current directory. A missing Dirc file is
-// answered with error reply 2. False when the reply could not be written.
+// Answers "/REQDIR": the Dirc file less its directory lines ("&..."). The
+// listing is read twice from the Dirc file (once for its size, once to send
+// it) rather than kept in a temporary file. A missing Dirc file is answered
+// with error reply 2. False when the reply could not be written.
 bool do_send_dir(Run& run);
 
 // Sends the text file at `path` (a DOS-style path) to the requester. False,

@@ -9,6 +9,8 @@
 
 #include "host/commit.h"
 #include "host/text.h"
+#include "platform/copy_range.h"
+#include "platform/line_reader.h"
 #include "server/stop_point.h"
 
 namespace {
@@ -64,17 +66,25 @@ bool RequestBook::open(Run& run, const std::string& who) {
   }
   run_ = &run;
   usable_ = true;
-  unsigned char raw[kReqSize];
-  while (book_.read(reinterpret_cast<char*>(raw), kReqSize) == kReqSize) {
-    req_s r = get_req(raw);
-    if (same_call(r, me)) {
-      rec_ = r;
-      found_ = true;
-      break;
+  // The book is searched a block of whole records at a time; the records
+  // around the requester's are copied by the kernel when the book is written.
+  std::vector<char> buf(std::max<size_t>(plat::kBlock / kReqSize, 1) * kReqSize);
+  long long at = 0;
+  while (!found_) {
+    size_t got = book_.read(buf.data(), buf.size());
+    for (size_t i = 0; i + kReqSize <= got; i += kReqSize, at += kReqSize) {
+      req_s r = get_req(reinterpret_cast<const unsigned char*>(buf.data() + i));
+      if (same_call(r, me)) {
+        rec_ = r;
+        found_ = true;
+        break;
+      }
     }
-    if (!repl_.write(std::string_view(reinterpret_cast<char*>(raw), kReqSize)))
-      write_failed_ = true;
+    if (got < buf.size()) break;
   }
+  // Without the requester, a short last record is no record and is dropped;
+  // with them, everything behind their record stays as it is.
+  before_ = at;
   return true;
 }
 
@@ -92,13 +102,14 @@ bool RequestBook::commit(Run& run, int count, const plat::DateRec& today) {
   }
   unsigned char raw[kReqSize];
   put_req(rec_, raw);
-  bool ok = !write_failed_ && repl_.write(std::string_view(reinterpret_cast<char*>(raw), kReqSize));
+  // A book that is not there yet has nothing in front of the record.
+  bool ok = before_ == 0 || plat::copy_range(book_, 0, before_, repl_) == before_;
+  ok = ok && repl_.write(std::string_view(reinterpret_cast<char*>(raw), kReqSize));
   at_stop_point("book: record written");
   // Everything behind the requester's record, as it is (a short last record
   // included).
-  std::vector<char> buf(std::max<size_t>(static_cast<size_t>(std::max(run.BufSize, 1)), kReqSize));
-  while (size_t got = book_.read(buf.data(), buf.size()))
-    ok = repl_.write(std::string_view(buf.data(), got)) && ok;
+  // The replacement is put on disk when the run publishes it.
+  if (found_) ok = ok && plat::copy_range(book_, before_ + kReqSize, -1, repl_) >= 0;
   ok = repl_.close() && ok;
   book_.close();
   usable_ = false;

@@ -21,11 +21,11 @@ constexpr size_t kReqSize = 88;
 void put_req(const req_s& r, unsigned char out[kReqSize]);
 req_s get_req(const unsigned char in[kReqSize]);
 
-// A pass over the book for one requester. Records before the requester's are
-// copied to a replacement as they are read; `commit` writes the requester's
-// record and the rest, and the replacement takes the place of "request.lst"
-// in one step (with the run's other changes when the run has a commit), so a
-// stop at any point leaves one whole book.
+// A pass over the book for one requester. `commit` writes a replacement: the
+// records before the requester's, their record and the rest (copied by the
+// kernel), and the replacement takes the place of "request.lst" in one step
+// (with the run's other changes when the run has a commit), so a stop at any
+// point leaves one whole book.
 class RequestBook {
  public:
   // Opens the book (creating an empty one when there is none) and reads up to
@@ -51,7 +51,7 @@ class RequestBook {
   bool usable_ = false;
   bool found_ = false;
   req_s rec_;
-  bool write_failed_ = false;
   bool created_ = false;
   Run* run_ = nullptr;
+  long long before_ = 0;  // bytes of the book in front of the record
 };

@@ -7,10 +7,13 @@
 
 #include "host/format.h"
 #include "host/commit.h"
+#include "platform/copy_range.h"
 #include "platform/file.h"
+#include "platform/line_reader.h"
+#include "server/block_copy.h"
 #include "platform/platform.h"
 #include "server/stop_point.h"
-#include "server/text_reader.h"
+#include "server/queue_scan.h"
 
 namespace {
 
@@ -126,21 +129,22 @@ void send_it(Run& run, int cnt, int Num) {
   }
   plat::File queue;
   bool have_queue = queue.open(queue_path, "rb");
-  TextReader in(queue, static_cast<size_t>(std::max<int32_t>(run.BufSize, 1)));
-
   int released = 0;
   bool ok = true;
+  QueueHead head;
   if (Num != 0 && have_queue) {
-    std::string line;
-    while (released < Num_per - cnt) {
-      if (!in.read_line(line, 80)) break;
-      ++released;
-      // One message: from here up to and including its "/EX" line, or to
-      // the end of the queue when that line is missing.
-      do {
-        ok = out.write(line) && ok;
-        if (line == "/EX\n" || line == "/EX") break;
-      } while (in.read_line(line, 80));
+    // The released messages are found from their "/EX" lines and copied as
+    // one range of the queue, by the kernel. The queue's lines as read are
+    // what goes to the import file; where a CR LF lies in them they differ
+    // from the bytes stored, and the messages go line by line as read.
+    head = find_messages(queue, Num_per - cnt, io_block(run));
+    released = head.messages;
+    if (!head.crlf) {
+      ok = plat::copy_range(queue, 0, head.end, out) >= 0;
+    } else {
+      plat::LineReader again(queue.fd(), 0, io_block(run));
+      std::string_view line;
+      while (again.tell() < head.end && again.next(line, 80)) ok = out.write(line) && ok;
     }
   }
   if (ok && !run.commit) ok = out.sync();
@@ -161,7 +165,7 @@ void send_it(Run& run, int cnt, int Num) {
       bool rest_ok = rest.open(rest_path, "wb");
       if (rest_ok) {
         // The rest goes as it is stored, byte for byte.
-        rest_ok = in.copy_rest(rest);
+        rest_ok = plat::copy_range(queue, head.end, -1, rest) >= 0;
         rest_ok = rest.close() && rest_ok;
       }
       queue.close();

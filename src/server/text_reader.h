@@ -7,30 +7,32 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "platform/file.h"
+#include "platform/line_reader.h"
 
 class TextReader {
  public:
-  // `f` is open in binary mode; `block` bytes are read at a time.
+  // `f` is open in binary mode; it is read from its present position on,
+  // `block` bytes at a time, without moving that position.
   TextReader(plat::File& f, size_t block);
 
   // As plat::File::read_line in text mode.
-  bool read_line(std::string& out, size_t limit = 80);
+  bool read_line(std::string& out, size_t limit = 80) { return lines_.read_line(out, limit); }
+  // The same without a copy: the view lasts until the next read.
+  bool next(std::string_view& line, size_t limit = 80) { return lines_.next(line, limit); }
   // Offset in the file as stored just behind what was read.
-  long long tell() const { return offset_; }
+  long long tell() const { return lines_.tell(); }
   // True once a read ran into the end of the file.
-  bool eof() const { return eof_; }
+  bool eof() const { return lines_.eof(); }
+  // CR LF pairs read as LF so far: none means every line read is, byte for
+  // byte, what the file holds.
+  long long folded() const { return lines_.folded(); }
   // Copies everything not yet read, as stored, onto `out`.
   bool copy_rest(plat::File& out);
 
  private:
-  int get_raw();
-  int get_text();
   plat::File& f_;
-  std::vector<char> buf_;
-  size_t pos_ = 0, len_ = 0;
-  long long offset_ = 0;
-  bool eof_ = false;
+  plat::LineReader lines_;
 };

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
+#include <string>
 
 namespace sevenplus {
 
@@ -13,18 +13,26 @@ PendingFile::~PendingFile() { discard(); }
 
 bool PendingFile::open(const std::string& dir) {
     discard();
-    std::string tmpl = dir + ".7plus-XXXXXX";
-    std::vector<char> b(tmpl.begin(), tmpl.end());
-    b.push_back('\0');
-    fd_ = ::mkstemp(b.data());
-    if (fd_ < 0) return false;
-    temp_ = b.data();
-    // mkstemp makes the file private; the result should look like any other
-    // file the user creates.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd_, 0666 & ~mask);
-    return true;
+    // A name of our own, created with O_EXCL: it cannot be one that is there
+    // already, nor a link planted under it. Created with mode 0666, the kernel
+    // applies the umask, so the result looks like any other file the user
+    // creates without a umask or chmod call for each part.
+    // The process number is asked once per run; a name that is taken all
+    // the same is skipped below.
+    static unsigned serial = 0;
+    static const std::string pid = std::to_string(::getpid());
+    const std::string stem = dir + ".7plus-" + pid + "-";
+    for (int tries = 0; tries < 1000; ++tries) {
+        std::string name = stem + std::to_string(serial++);
+        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd_ >= 0) {
+            temp_ = std::move(name);
+            return true;
+        }
+        // A name left by an earlier process of the same number: the next one.
+        if (errno != EEXIST) return false;
+    }
+    return false;
 }
 
 bool PendingFile::write(const void* p, size_t n) {

@@ -22,6 +22,8 @@ public:
     bool flush();
     bool truncate(uint64_t size);
     int fd() const { return fd_; }
+    // Where the data lies until commit().
+    const std::string& temp_path() const { return temp_; }
     // Renames onto dir + name. With `sync` the data is on disk first, so
     // that after a power cut the name shows the whole file or the old one:
     // for what only this run has (a decoded file, the decode state, a
