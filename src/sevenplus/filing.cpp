@@ -59,6 +59,12 @@ bool copy_binary(const Run& run, const std::string& from, const std::string& to)
 
 Filed file_finished(Run& run, WorkDir& work, const std::string& name) {
   const Config& cfg = run.cfg;
+  if (usable_name(name, kMaxProgName) && !plat::exists(work.in(name))) {
+    // 7plus said so but made no such file: there is nothing to file, and
+    // its word is taken as it always was.
+    run.trace("%s not found in %s\n", name.c_str(), work.path().c_str());
+    return cfg.move == 1 ? Filed::Failed : Filed::Kept;
+  }
   if (!usable_name(name, kMaxProgName) ||
       (!work.file_into(cfg.zeb_capture, name) && cfg.move != 1)) {
     run.trace("Finished file %s not kept\n", name.c_str());
