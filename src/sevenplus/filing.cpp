@@ -65,17 +65,20 @@ Filed file_finished(Run& run, WorkDir& work, const std::string& name) {
     run.trace("%s not found in %s\n", name.c_str(), work.path().c_str());
     return cfg.move == 1 ? Filed::Failed : Filed::Kept;
   }
-  if (!usable_name(name, kMaxProgName) ||
-      (!work.file_into(cfg.zeb_capture, name) && cfg.move != 1)) {
+  if (!usable_name(name, kMaxProgName)) {
+    run.trace("Finished file %s not kept\n", name.c_str());
+    return Filed::Refused;
+  }
+  bool in_capture = work.file_into(cfg.zeb_capture, name);
+  if (!in_capture && cfg.move != 1) {
     run.trace("Finished file %s not kept\n", name.c_str());
     return Filed::Refused;
   }
   if (cfg.move != 1) return Filed::Kept;
-  // With `move` 1 the file goes on from the capture directory, where it
-  // stays when MoveDir cannot take it.
-  std::string source = run.in_capture(name);
-  if (!plat::exists(source)) {
-    // Not kept in the capture directory: MoveDir is the only place left.
+  if (!in_capture) {
+    // The name is one of the station's own in the capture directory (the
+    // file there is the station's, never to be moved): MoveDir is the only
+    // place left.
     if (is_station_file(cfg, run.Config_dir, cfg.MoveDir, name) ||
         plat::exists(cfg.MoveDir + "\\" + name) || !work.file_into(cfg.MoveDir, name)) {
       run.trace("Finished file %s not kept\n", name.c_str());
@@ -83,6 +86,9 @@ Filed file_finished(Run& run, WorkDir& work, const std::string& name) {
     }
     return Filed::Moved;
   }
+  // With `move` 1 the file goes on from the capture directory, where it
+  // stays when MoveDir cannot take it.
+  std::string source = run.in_capture(name);
   if (is_station_file(cfg, run.Config_dir, cfg.MoveDir, name)) {
     run.trace("Not moved, it would replace the station's file %s\\%s\n", cfg.MoveDir.c_str(),
               name.c_str());
