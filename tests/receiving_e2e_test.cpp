@@ -98,6 +98,13 @@ struct Decoder {
 };
 const Decoder kDecoders[] = {{"our 7plus", SEVENPLUS_BIN}, {"stand-in", STANDIN7PLUS_BIN}};
 
+// Makes `d` the station's 7plus and gives it its ack text and MoveDir.
+void prepare(const Station& s, const Decoder& d) {
+  s.install_7plus(d.bin);
+  write_file(s.zeb() + "/ack.txt", "73 de QQ0ZZZ\n");
+  testutil::make_dirs(s.moved());
+}
+
 // Splits an import file into its messages: address, subject and body each.
 struct Sent {
   std::string to, subject, body;
@@ -140,9 +147,7 @@ TEST(ReceivingE2E, FileInThreePartsIsDecodedAfterTheThird) {
     StationConfig cfg;
     cfg.move = c.move;
     Station s(cfg, true);
-    s.install_7plus(d.bin);
-    write_file(s.zeb() + "/ack.txt", "73 de QQ0ZZZ\n");
-    testutil::make_dirs(s.moved());
+    prepare(s, d);
     if (c.already_moved) write_file(s.moved() + "/fred.bin", "older");
 
     for (int n = 1; n <= 3; ++n) {
@@ -298,9 +303,7 @@ TEST(ReceivingE2E, FileReceivedTwiceIsDecodedAndAnnouncedBothTimes) {
     StationConfig cfg;
     cfg.move = c.move;
     Station s(cfg, true);
-    s.install_7plus(d.bin);
-    write_file(s.zeb() + "/ack.txt", "73 de QQ0ZZZ\n");
-    testutil::make_dirs(s.moved());
+    prepare(s, d);
     std::string want;
     for (const std::string& announced : {c.first, c.second}) {
       for (int n = 1; n <= 3; ++n)
@@ -331,8 +334,7 @@ TEST(ReceivingE2E, RequestedFileIsDecodedByAStationWithAnother7plus) {
   ASSERT_EQ(served.status, 0);
 
   Station s(StationConfig(), true);
-  s.install_7plus(STANDIN7PLUS_BIN);
-  write_file(s.zeb() + "/ack.txt", "73 de QQ0ZZZ\n");
+  prepare(s, kDecoders[1]);
   int n = 0;
   for (const Sent& m : messages_in(server.mail_in()))
     if (m.subject.starts_with("7+ : "))
