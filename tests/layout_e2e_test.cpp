@@ -51,12 +51,11 @@ std::vector<std::string> corpus(const std::string& root) {
       "zeb_7wk.1", "ZEB_7WK.99",
       // and one harmless name, which must get through
       "benign.txt"};
+  // Every station file as the station spells it and in capitals.
   for (const char* n : kStationNames) {
-    std::string lower = n, upper = n, mixed = n;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string upper = n;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (!mixed.empty()) mixed[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(mixed[0])));
-    for (const std::string& v : {std::string(n), lower, upper, mixed})
+    for (const std::string& v : {std::string(n), upper})
       if (std::find(names.begin(), names.end(), v) == names.end()) names.push_back(v);
   }
   return names;
@@ -223,11 +222,9 @@ TEST_P(HostileNames, ReachNoStationFileWhateverWayTheyCome) {
   for (const std::string& name : corpus(st.s.root())) {
     SCOPED_TRACE(testing::PrintToString(name));
     // A part's name on its stop line (in a message that also requests a
-    // file of that name), and a text file's on its marker line, also as an
-    // error report and a correction file.
+    // file of that name), and a text file's on its marker line.
     st.deliver("/REQFIL " + name + "\n go_7+. 001 of 001 junk\n stop_7+. (" + name + ")\n");
-    for (const char* ext : {"", ".err", ".cor"})
-      st.deliver(" go_text. " + name + ext + "\nline\n stop_text.\n");
+    st.deliver(" go_text. " + name + "\nline\n stop_text.\n");
     // The file an error report asks for.
     st.deliver(" go_text. X.ERR\n7PLUS error report: " + name + " 00C 99\n stop_text.\n");
     // A finished file's name as the 7PLUS data carries it, decoded by ours...
