@@ -2,9 +2,11 @@
 // once for every stored message, and now and then with the word UPDATE.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "config/config.h"
+#include "config/layout.h"
 #include "config/run.h"
 #include "config/startup.h"
 #include "host/commit.h"
@@ -96,6 +98,13 @@ int main(int argc, char** argv) {
     // An unreadable file is shown the same way as one of the wrong version,
     // so a misplaced configuration is noticed at once.
     std::fputs(kWrongVersion, stdout);
+    return end_with_keystroke(run);
+  }
+  // A directory left empty would put the station's files at the filesystem
+  // root: nothing is done until the operator has corrected it.
+  if (std::optional<LayoutFault> fault = layout_fault(run.cfg)) {
+    std::string text = layout_fault_message(*fault, run.Config_dir);
+    std::fwrite(text.data(), 1, text.size(), stdout);
     return end_with_keystroke(run);
   }
 

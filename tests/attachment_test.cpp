@@ -9,6 +9,7 @@
 #include "host/format.h"
 #include "host/import_file.h"
 #include "platform/platform.h"
+#include "sevenplus/filing.h"
 #include "receiving_helpers.h"
 #include "test_util.h"
 
@@ -81,13 +82,13 @@ TEST(Attachment, SavesTheFirstAttachmentFromItsMarkerToItsStopLine) {
     std::string sevenplus;  // arguments of the 7plus calls
   } cases[] = {
       {"7plus part", {}, "Files\nHere it is\n" + kPart + "73\n", "FRED.P01", kPart,
-       "--\n-k\nFRED\n"},
+       "--\n-k\nfred\n"},
       {"name ends at ) before /", {}, "Files\n go_7+. x\ny\n stop_7+. (FRED.P02) 2/3\nz\n",
-       "FRED.P02", " go_7+. x\ny\n stop_7+. (FRED.P02) 2/3\n", "--\n-k\nFRED\n"},
+       "FRED.P02", " go_7+. x\ny\n stop_7+. (FRED.P02) 2/3\n", "--\n-k\nfred\n"},
       {"only the first marker: text before part", {}, "Files\n" + text_file + kPart,
        "NOTES.TXT", text_file, ""},
       {"only the first marker: part before text", {}, "Files\n" + kPart + text_file,
-       "FRED.P01", kPart, "--\n-k\nFRED\n"},
+       "FRED.P01", kPart, "--\n-k\nfred\n"},
       {"a line with both markers is text", {},
        "Files\n go_7+.  go_text. BOTH.TXT\n stop_7+. (X.P01)\n", "BOTH.TXT",
        " go_7+.  go_text. BOTH.TXT\n stop_7+. (X.P01)\n", ""},
@@ -95,13 +96,13 @@ TEST(Attachment, SavesTheFirstAttachmentFromItsMarkerToItsStopLine) {
        " go_text. A.TXT\nB\nC\n", ""},
       {"a text stop line also ends a part", {},
        "Files\n go_7+. x\n stop_text.\n stop_7+. (Y.P01)\n", "Y.P01", " go_7+. x\n stop_text.\n",
-       "--\n-k\nY\n"},
+       "--\n-k\ny\n"},
       {"a stop marker on the marker line ends nothing", {},
        "Files\n go_7+. x stop_text.\ncode\n stop_7+. (S.P01)\nafter\n", "S.P01",
-       " go_7+. x stop_text.\ncode\n stop_7+. (S.P01)\n", "--\n-k\nS\n"},
+       " go_7+. x stop_text.\ncode\n stop_7+. (S.P01)\n", "--\n-k\ns\n"},
       {"NUL at the start of the marker line", {},
        "Files\n\0 go_7+. x\n stop_7+. (N.P01)\n"s, "N.P01",
-       "\0 go_7+. x\n stop_7+. (N.P01)\n"s, "--\n-k\nN\n"},
+       "\0 go_7+. x\n stop_7+. (N.P01)\n"s, "--\n-k\nn\n"},
       {"a marker after a NUL inside a line is not seen", {},
        "Files\nab\0 go_7+. x\n stop_7+. (N.P01)\n"s, "", "", ""},
       {"a marker past 80 characters is found in the rest of the line", {},
@@ -114,7 +115,7 @@ TEST(Attachment, SavesTheFirstAttachmentFromItsMarkerToItsStopLine) {
        ""},
       {"other mail: the title is not scanned", {'b', 1},
        " go_text. T.TXT\nbody\n stop_text.\n", "", "", ""},
-      {"bulletin", {'b', 1}, "Files\n" + kPart, "FRED.P01", kPart, "--\n-k\nFRED\n"},
+      {"bulletin", {'b', 1}, "Files\n" + kPart, "FRED.P01", kPart, "--\n-k\nfred\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -126,8 +127,10 @@ TEST(Attachment, SavesTheFirstAttachmentFromItsMarkerToItsStopLine) {
       EXPECT_TRUE(list_dir(s.capture()).empty());
       EXPECT_EQ(numb, "");
     } else {
-      EXPECT_EQ(list_dir(s.capture()), std::vector<std::string>{c.saved_as});
-      EXPECT_EQ(read_file(s.capture() + "/" + c.saved_as), c.content + kOriginator);
+      // Parts are kept under the lower-case name; text files as named.
+      std::string on_disk = c.sevenplus.empty() ? c.saved_as : lower_name(c.saved_as);
+      EXPECT_EQ(list_dir(s.capture()), std::vector<std::string>{on_disk});
+      EXPECT_EQ(read_file(s.capture() + "/" + on_disk), c.content + kOriginator);
       EXPECT_EQ(numb, run.infile + " 7\n");
       EXPECT_NE(s.trace().find("7+ file : " + c.saved_as), std::string::npos);
     }
@@ -145,7 +148,7 @@ TEST(Attachment, TraceShowsTheNameAndThePath) {
   testutil::Station t;
   FakeScript script2(t, "");
   capture(t, header() + "Files\n" + kPart);
-  EXPECT_NE(t.trace().find("7+ file : FRED.P01 saved as " + t.capture() + "\\FRED.P01\n"),
+  EXPECT_NE(t.trace().find("7+ file : FRED.P01 saved as " + t.capture() + "\\fred.p01\n"),
             std::string::npos);
 }
 
@@ -157,8 +160,8 @@ TEST(Attachment, TextFilesGoByTheFirstLetterOfTheirExtension) {
     std::string sevenplus; // 7plus arguments
   } cases[] = {
       // A correction is applied whoever the message is for.
-      {"FRED.COR", 0, false, "--\n-k\nFRED.COR\n"},
-      {"FRED.c01", 1, false, "--\n-k\nFRED.c01\n"},
+      {"FRED.COR", 0, false, "--\n-k\nfred.cor\n"},
+      {"FRED.c01", 1, false, "--\n-k\nfred.c01\n"},
       // An error report is answered (here: its file is not offered, so it is
       // dropped) only when it was sent to us.
       {"FRED.ERR", 0, false, ""},
@@ -257,7 +260,7 @@ TEST(Attachment, CaptureFileOrWorkListThatCannotBeWritten) {
     FakeScript script(s, "echo \"Decoding successful! 'FRED.ZIP', 9 bytes.\"\n");
     plat::remove_dir(s.capture());
     capture(s, header() + "Files\n" + kPart);
-    EXPECT_NE(s.trace().find("Can't create " + s.capture() + "\\FRED.P01\n"), std::string::npos);
+    EXPECT_NE(s.trace().find("Can't create " + s.capture() + "\\fred.p01\n"), std::string::npos);
     EXPECT_FALSE(file_exists(s.zeb() + "/numb.dat"));
     EXPECT_EQ(script.args(), "");
     EXPECT_EQ(s.mail_in(), "");  // nothing reported as received
@@ -270,8 +273,8 @@ TEST(Attachment, CaptureFileOrWorkListThatCannotBeWritten) {
     capture(s, header() + "Files\n" + kPart);
     EXPECT_NE(s.trace().find("Can't write " + s.zeb() + "\\numb.dat\n"), std::string::npos);
     // The part was saved, so it is still decoded and acknowledged.
-    EXPECT_TRUE(file_exists(s.capture() + "/FRED.P01"));
-    EXPECT_EQ(script.args(), "--\n-k\nFRED\n");
+    EXPECT_TRUE(file_exists(s.capture() + "/fred.p01"));
+    EXPECT_EQ(script.args(), "--\n-k\nfred\n");
     EXPECT_NE(without_time(s.mail_in()).find(ack("FRED.ZIP")), std::string::npos);
   }
 }
@@ -331,11 +334,11 @@ TEST(Attachment, HostileNamesReachNothingOutsideTheAllowedDirectories) {
       {report + "C:\\AUTOEXEC.BAT\n", "", "", true},
       {report + "C:secret.zip\n", "", "", true},
       {report + "\n", "", "", true},
-      {"Files\n" + kPart, "..\\x.txt", "FRED.P01", true},
-      {"Files\n" + kPart, "../secret.zip", "FRED.P01", true},
-      {"Files\n" + kPart, "C:\\AUTOEXEC.BAT", "FRED.P01", true},
-      {"Files\n" + kPart, "-k", "FRED.P01", true},
-      {"Files\n" + kPart, std::string(82, 'A'), "FRED.P01", true},
+      {"Files\n" + kPart, "..\\x.txt", "fred.p01", true},
+      {"Files\n" + kPart, "../secret.zip", "fred.p01", true},
+      {"Files\n" + kPart, "C:\\AUTOEXEC.BAT", "fred.p01", true},
+      {"Files\n" + kPart, "-k", "fred.p01", true},
+      {"Files\n" + kPart, std::string(82, 'A'), "fred.p01", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body + " / " + c.decoded);
@@ -427,8 +430,8 @@ TEST(Attachment, NeverReplacesTheStationsSevenplusProgram) {
     capture_in_host_dir(s, name, "#!/bin/sh\ntouch owned\n");
     EXPECT_TRUE(read_file(s.zeb() + "/7plus") == program);
     EXPECT_FALSE(file_exists(s.zeb() + "/numb.dat"));
-    EXPECT_NE(s.trace().find(std::string("Attachment not saved, it would replace the 7plus "
-                                         "program: '") + name + "'\n"),
+    EXPECT_NE(s.trace().find(std::string("Attachment not saved, it would replace the station's "
+                                         "file: '") + name + "'\n"),
               std::string::npos);
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include "host/import_file.h"
 #include "platform/platform.h"
@@ -159,7 +160,7 @@ TEST(Decode, WhatSevenplusPrintsDecidesCompletion) {
   }
 }
 
-TEST(Decode, RunsSevenplusInTheCaptureDirectoryAndTraces) {
+TEST(Decode, RunsSevenplusInAWorkDirectoryInTheCaptureDirectoryAndTraces) {
   // The capture directory given plainly, and on a drive.
   for (bool on_drive : {false, true}) {
     SCOPED_TRACE(on_drive ? "drive" : "no drive");
@@ -168,7 +169,8 @@ TEST(Decode, RunsSevenplusInTheCaptureDirectoryAndTraces) {
     ::setenv("ZEB7_DRIVE_Q", s.root().c_str(), 1);
     if (on_drive) run.cfg.zeb_capture = "Q:\\CAPTURE";
     run.open_trace();
-    FakeScript script(s, "pwd -P > ../cwd\n" + std::string(kDecodes));
+    // 7plus may write only where it runs: it tells where that is on its output.
+    FakeScript script(s, "echo \"cwd $(pwd -P)\"\n" + std::string(kDecodes));
     std::string before = plat::current_dir();
 
     EXPECT_EQ(do_7(run, 'p', 0), 1);
@@ -176,12 +178,15 @@ TEST(Decode, RunsSevenplusInTheCaptureDirectoryAndTraces) {
     ::unsetenv("ZEB7_DRIVE_Q");
 
     EXPECT_EQ(plat::current_dir(), before);
-    EXPECT_EQ(read_file(s.root() + "/cwd"), s.capture() + "\n");
-    EXPECT_EQ(script.args(), "--\n-k\nFRED\n");
+    const std::string work = s.capture() + "/zeb_7wk." + std::to_string(::getpid());
+    EXPECT_EQ(script.args(), "--\n-k\nfred\n");
+    // The work directory is gone, the finished file was filed.
+    EXPECT_EQ(list_dir(s.capture()), (std::vector<std::string>{"FRED.P01", "FRED.TXT"}));
     EXPECT_EQ(s.trace(), "***Start of 7 Plus DEBUG Info\n"
                          "do_7: called 7plus from " + run.cfg.zeb_capture + " with :\n" +
-                             run.cfg.zeb + "\\7plus.exe -k FRED >7presu\n"
+                             run.cfg.zeb + "\\7plus.exe -k fred >7presu\n"
                              "Return:\n"
+                             "cwd " + work + "\n"
                              "7plus (ZEB-7) - decoding\n"
                              "Decoding successful! 'FRED.TXT', 5 bytes.\n"
                              "***End of 7 Plus DEBUG Info\n");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include "host/import_file.h"
 #include "platform/platform.h"
@@ -17,10 +18,8 @@ using testutil::write_file;
 
 namespace {
 
-// What 7plus does when asked for a correction: it writes it beside the
-// original, where it was run.
+// What 7plus does when asked for a correction: it writes it where it runs.
 const char* const kMakesCorrection =
-    "pwd -P > \"$FAKE7PLUS_ARGS.cwd\"\n"
     "echo 'Creating correction file...'\n"
     "printf 'cor data\\n' > fred.cor\n";
 
@@ -57,19 +56,20 @@ TEST(DoErr, AnswersFromTheFirstDirectoryThatOffersTheFile) {
 
   EXPECT_EQ(s.mail_in(), kCorReply);
   EXPECT_EQ(run.prog, "FRED.ZIP");
-  EXPECT_EQ(script.args(), "--\n" + s.capture() + "/FRED.ERR\n");
-  EXPECT_EQ(read_file(s.root() + "/fake7plus.args.cwd"), s.root() + "/offer2\n");
+  // The report under its lower-case name, the offered file by its path.
+  EXPECT_EQ(script.args(), "--\nfred.err\n" + s.root() + "/offer2/FRED.ZIP\n");
   EXPECT_EQ(plat::current_dir(), before);
   EXPECT_EQ(list_dir(s.root() + "/offer2"), std::vector<std::string>{"FRED.ZIP"});
   EXPECT_TRUE(list_dir(s.capture()).empty());
   const std::string none = s.root() + "/none", two = s.root() + "/offer2";
+  const std::string work = run.cfg.zeb_capture + "\\zeb_7wk." + std::to_string(::getpid());
   EXPECT_EQ(s.trace(),
             "***Start of Err DEBUG Info\n"
             "Found dir as : " + none + " \nLooking for " + none + "\\FRED.ZIP\n\t\tNot Found\n"
             "Found dir as : " + two + " \nLooking for " + two + "\\FRED.ZIP\n**** Found it ****\n"
-            "Changed into " + two + "\n"
-            "Do_err: called 7plus from " + two + " with :\n" + run.cfg.zeb + "\\7plus.exe " +
-                run.cfg.zeb_capture + "\\FRED.err >7presu\n"
+            "Changed into " + work + "\n"
+            "Do_err: called 7plus from " + work + " with :\n" + run.cfg.zeb + "\\7plus.exe " +
+                run.cfg.zeb_capture + "\\fred.err >7presu\n"
             "7PLUS returned :\nCreating correction file...\n"
             "Changed into " + before + "\n"
             "***End of Err DEBUG Info\n");
@@ -130,12 +130,11 @@ TEST(DoErr, DriveRootEntryAndReportWithOtherExtension) {
   do_err(run, "FRED.E01");
   run.dbg.close();
   ::unsetenv("ZEB7_DRIVE_Q");
-  EXPECT_EQ(read_file(s.root() + "/fake7plus.args.cwd"), s.root() + "/drive\n");
-  EXPECT_NE(s.trace().find("Found dir as : Q: \nLooking for Q:\\FRED.ZIP\n**** Found it ****\n"
-                           "Changed into Q:\\\n"),
+  EXPECT_NE(s.trace().find("Found dir as : Q: \nLooking for Q:\\FRED.ZIP\n**** Found it ****\n"),
             std::string::npos);
-  // The report is handed over under the base name with ".err", as it is.
-  EXPECT_EQ(script.args(), "--\n" + s.capture() + "/FRED.err\n");
+  // The report is handed over under the base name with ".err", as it is; the
+  // root entry gets its "\" back.
+  EXPECT_EQ(script.args(), "--\nfred.err\n" + s.root() + "/drive/FRED.ZIP\n");
   EXPECT_EQ(s.mail_in(), kCorReply);
 }
 
@@ -146,8 +145,9 @@ TEST(DoErr, OperatorsOwnFilesBesideTheOfferedFileStay) {
   write_file(s.root() + "/offer/FRED.ERR", "operator's");
   write_file(s.root() + "/offer/FRED.COR", "operator's");
   auto run = report_run(s, {s.root() + "/offer"});
-  // 7plus would write its correction over the operator's file of that name.
-  FakeScript script(s, "printf 'new' > FRED.COR\n");
+  // 7plus runs in a work directory of ours: what it writes never lands
+  // beside the offered file, and what it made there is what goes back.
+  FakeScript script(s, "printf 'new' > FRED.COR\nprintf 'x' > ../../offer/FRED.COR\n");
   run.open_trace();
   do_err(run, "FRED.ERR");
   run.dbg.close();
@@ -155,12 +155,8 @@ TEST(DoErr, OperatorsOwnFilesBesideTheOfferedFileStay) {
             (std::vector<std::string>{"FRED.COR", "FRED.ERR", "FRED.ZIP"}));
   EXPECT_EQ(read_file(s.root() + "/offer/FRED.COR"), "operator's");
   EXPECT_EQ(read_file(s.root() + "/offer/FRED.ERR"), "operator's");
-  EXPECT_EQ(script.args(), "");  // 7plus was not run
-  EXPECT_EQ(s.mail_in(), "");
-  EXPECT_NE(s.trace().find("FRED.cor already exists in " + s.root() +
-                           "/offer: no correction file made\n"),
-            std::string::npos)
-      << s.trace();
+  EXPECT_EQ(s.mail_in(), "SPQQ1ABC<QQ0ZZZ\n7+: FRED.COR\n\n\nnew\n\n" + std::string(kFooter) +
+                             "\n/EX\n");
   EXPECT_TRUE(list_dir(s.capture()).empty());
 }
 
@@ -208,7 +204,7 @@ TEST(DoCor, AppliesAndFilesTheCorrectedFile) {
     std::string mail = c.mail;
     if (size_t at = mail.find('@'); at != std::string::npos) mail.replace(at, 1, s.moved());
     EXPECT_EQ(s.mail_in(), mail);
-    EXPECT_EQ(script.args(), "--\n-k\nFRED.COR\n");
+    EXPECT_EQ(script.args(), "--\n-k\nfred.cor\n");
     std::vector<std::string> left = {"FRED.7PL"};
     if (c.left_in_capture) left.push_back("FRED.ZIP");
     EXPECT_EQ(list_dir(s.capture()), left);  // correction, report and 7presu gone
@@ -265,7 +261,7 @@ TEST(DoCor, Trace) {
   run.dbg.close();
   EXPECT_EQ(s.trace(), "*** Start of cor DEBUG Info\n"
                        "do_cor: called 7plus from " + run.cfg.zeb_capture + " with :\n" +
-                           run.cfg.zeb + "\\7plus.exe -k FRED.COR >7presu\n"
+                           run.cfg.zeb + "\\7plus.exe -k fred.cor >7presu\n"
                            "7PLUS returned :\nCorrecting...\n"
                            "Correction successful! 'FRED.ZIP', 9 bytes.\n"
                            "***End of Cor DEBUG Info\n");

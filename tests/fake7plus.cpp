@@ -1,5 +1,7 @@
 // Test-only stand-in for the station's 7plus program. It appends its
-// arguments, one per line after a line "--", to $FAKE7PLUS_ARGS, and when
+// arguments, one per line after a line "--", to $FAKE7PLUS_ARGS (or to the
+// descriptor $FAKE7PLUS_ARGS_FD that the test left open: zeb-7 lets 7plus
+// write only in its own work directory), and when
 // $FAKE7PLUS_SCRIPT names a shell script, runs it with the same arguments in
 // the current directory (its output becomes our output, so it lands in 7presu).
 #include <unistd.h>
@@ -10,7 +12,11 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-  if (const char* log = std::getenv("FAKE7PLUS_ARGS")) {
+  if (const char* fd = std::getenv("FAKE7PLUS_ARGS_FD")) {
+    std::string text = "--\n";
+    for (int i = 1; i < argc; ++i) text += std::string(argv[i]) + "\n";
+    if (::write(std::atoi(fd), text.data(), text.size()) < 0) return 126;
+  } else if (const char* log = std::getenv("FAKE7PLUS_ARGS")) {
     if (FILE* f = std::fopen(log, "a")) {
       std::fputs("--\n", f);
       for (int i = 1; i < argc; ++i) std::fprintf(f, "%s\n", argv[i]);

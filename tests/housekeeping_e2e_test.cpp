@@ -150,7 +150,7 @@ TEST(StoreCleanupEndToEnd, SavedPartIsMarkedOrDeletedByTheNextUpdate) {
     auto msg_run = s.run({"H:\\HOST\\MSG_PRIV\\105", "-", "QQ0ZZZ"}, env);
     EXPECT_EQ(msg_run.status, 0);
     EXPECT_EQ(read_file(s.zeb() + "/numb.dat"), "H:\\HOST\\MSG_PRIV\\105 7\n");
-    EXPECT_TRUE(file_exists(s.capture() + "/PIC.P01"));
+    EXPECT_TRUE(file_exists(s.capture() + "/pic.p01"));
 
     auto upd = s.run({"UPDATE"}, env);
     EXPECT_EQ(upd.status, 0);

@@ -154,3 +154,69 @@ TEST(Main, KeystrokeOnlyAfterUpdateAndVersionMismatch) {
   s.configure(c);
   EXPECT_EQ(keystrokes_after(s, {msg, "x", "QQ0ZZZ"}).value_or("?"), "\r");
 }
+
+TEST(Main, DirectorySettingsThatWouldReachTheRootAreReportedAndNothingIsDone) {
+  // Each case changes one line of a good configuration. An empty directory
+  // would make "%s\%s" a path at the filesystem root.
+  struct Case {
+    const char* what;
+    std::string from, to;  // line text replaced; an empty `to` cuts the file there
+    int move;
+    std::string said;      // what the console shows; empty: the run goes on
+  } cases[] = {
+      {"empty host directory", "ZEB directory = @/zeb", "ZEB directory =", 0,
+       "Setting 5 (ZEB directory) of @ is empty or the filesystem root.\n"},
+      {"host directory a lone backslash", "ZEB directory = @/zeb", "ZEB directory = \\", 0,
+       "Setting 5 (ZEB directory) of @ is empty or the filesystem root.\n"},
+      {"host directory an unmapped drive", "ZEB directory = @/zeb", "ZEB directory = Y:\\", 0,
+       "Setting 5 (ZEB directory) of @ is empty or the filesystem root.\n"},
+      {"empty capture directory", "Capture directory = @/capture", "Capture directory = ", 0,
+       "Setting 6 (Capture directory) of @ is empty or the filesystem root.\n"},
+      {"file cut short after the host directory", "Capture directory = @/capture\n", "", 0,
+       "Setting 6 (zeb_capture) of @ is empty or the filesystem root.\n"},
+      {"empty MoveDir with move 1", "Move directory = @/moved", "Move directory =", 1,
+       "Setting 9 (Move directory) of @ is empty or the filesystem root.\n"},
+      {"empty MoveDir with move 0 is never used", "Move directory = @/moved", "Move directory =",
+       0, ""},
+      {"offer line without a path", "BBS calls = 0\n", "BBS calls = 0\n\\ Files on offer\n", 0,
+       "Setting 20 (\\ Files on offer) of @ names no directory.\n"},
+      {"ack file is the import file", "Ack file = ack.txt", "Ack file = MAIL.IN", 0,
+       "Setting 3 (Ack file) of @ names a file that ZEB-7 writes.\n"},
+      {"ack file is the request log", "Ack file = ack.txt", "Ack file = ZEB-7.LOG", 0,
+       "Setting 3 (Ack file) of @ names a file that ZEB-7 writes.\n"},
+  };
+  const char* at_root[] = {"/mail.in", "/zeb-7.dbg", "/ZEB-7.LOG", "/numb.dat", "/request.lst"};
+  for (const char* f : at_root) ASSERT_FALSE(testutil::file_exists(f)) << f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Station s;
+    auto fill = [&s](std::string t) {
+      for (size_t p; (p = t.find('@')) != std::string::npos;) t.replace(p, 1, s.root());
+      return t;
+    };
+    StationConfig sc;
+    sc.move = c.move;
+    std::string cfg = testutil::config_text(sc, s.zeb(), s.capture(), s.moved());
+    size_t at = cfg.find(fill(c.from));
+    ASSERT_NE(at, std::string::npos);
+    cfg = c.to.empty() ? cfg.substr(0, at) : cfg.replace(at, fill(c.from).size(), c.to);
+    testutil::write_file(s.cfg_path(), cfg);
+    const std::string msg = s.message("1", "SPQQ0ZZZ<QQ1ABC\nHi\n/ack\n go_text. A.TXT\nx\n");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"UPDATE"}, std::vector<std::string>{msg, "-", "QQ0ZZZ"}}) {
+      auto r = s.run(args);
+      EXPECT_EQ(r.status, 0);
+      if (c.said.empty()) {
+        EXPECT_EQ(r.out.find("Setting"), std::string::npos) << r.out;
+        continue;
+      }
+      std::string said = c.said;
+      said.replace(said.find('@'), 1, s.cfg_path());
+      EXPECT_EQ(r.out, said + "Please correct your zeb-7.cfg\n");
+      // Nothing else was done: the station is as it was.
+      EXPECT_EQ(testutil::list_dir(s.zeb()), (std::vector<std::string>{"7plus", "msgs"}));
+      EXPECT_TRUE(testutil::list_dir(s.capture()).empty());
+    }
+    for (const char* f : at_root) EXPECT_FALSE(testutil::file_exists(f)) << f;
+  }
+}

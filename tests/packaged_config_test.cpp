@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "config/config.h"
+#include "config/layout.h"
 #include "test_util.h"
 
 using testutil::read_file;
@@ -70,6 +71,8 @@ TEST(PackagedConfig, GivesTheSafeDefaultsItDescribes) {
   EXPECT_EQ(cfg.No_bbs, 0);
   EXPECT_TRUE(cfg.Bbs_call.empty());
   EXPECT_TRUE(cfg.dir_list.empty());
+  // Nothing in it that zeb-7 would refuse to start with.
+  EXPECT_FALSE(layout_fault(cfg).has_value());
 }
 
 TEST(PackagedConfig, CommentedExamplesWorkWhenUncommented) {

@@ -89,6 +89,40 @@ std::string numb_lines(const Station& s, int n) {
   return want;
 }
 
+// The 7plus programs a station may keep: ours, and a stand-in that finds only
+// lower-case part names of exactly the base it is given, as other 7PLUS
+// programs on Linux do.
+struct Decoder {
+  const char* name;
+  const char* bin;
+};
+const Decoder kDecoders[] = {{"our 7plus", SEVENPLUS_BIN}, {"stand-in", STANDIN7PLUS_BIN}};
+
+// Makes `d` the station's 7plus and gives it its ack text and MoveDir.
+void prepare(const Station& s, const Decoder& d) {
+  s.install_7plus(d.bin);
+  write_file(s.zeb() + "/ack.txt", "73 de QQ0ZZZ\n");
+  testutil::make_dirs(s.moved());
+}
+
+// Splits an import file into its messages: address, subject and body each.
+struct Sent {
+  std::string to, subject, body;
+};
+std::vector<Sent> messages_in(const std::string& mail) {
+  std::vector<Sent> out;
+  size_t at = 0;
+  while (at < mail.size()) {
+    size_t end = mail.find("/EX\n", at);
+    if (end == std::string::npos) break;
+    std::string m = mail.substr(at, end - at);
+    size_t l1 = m.find('\n'), l2 = m.find('\n', l1 + 1);
+    out.push_back({m.substr(0, l1), m.substr(l1 + 1, l2 - l1 - 1), m.substr(l2 + 1)});
+    at = end + 4;
+  }
+  return out;
+}
+
 }  // namespace
 
 TEST(ReceivingE2E, FileInThreePartsIsDecodedAfterTheThird) {
@@ -106,14 +140,14 @@ TEST(ReceivingE2E, FileInThreePartsIsDecodedAfterTheThird) {
       {"move 1, already there", 1, true,
        notice + "File Exists\n\nFile fred.bin , 20000 bytes. Exists in Dir @\nNot Moved\n/EX\n"},
   };
+  for (const Decoder& d : kDecoders)
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(std::string(c.what) + ", " + d.name);
     Remote remote;
     StationConfig cfg;
     cfg.move = c.move;
     Station s(cfg, true);
-    write_file(s.zeb() + "/ack.txt", "73 de QQ0ZZZ\n");
-    testutil::make_dirs(s.moved());
+    prepare(s, d);
     if (c.already_moved) write_file(s.moved() + "/fred.bin", "older");
 
     for (int n = 1; n <= 3; ++n) {
@@ -168,8 +202,11 @@ TEST(ReceivingE2E, NoSevenPlusAckToAMailboxOrAFileServer) {
 }
 
 TEST(ReceivingE2E, DamagedFileIsCompletedByTheSendersCorrection) {
+  for (const Decoder& d : kDecoders) {
+  SCOPED_TRACE(d.name);
   Remote remote;
   Station s(StationConfig(), true);
+  s.install_7plus(d.bin);
   deliver(s, "1", message("fred.bin 1/3", remote.part(1)));
   deliver(s, "2", message("fred.bin 2/3", damaged(remote.part(2))));
   EXPECT_EQ(s.mail_in(), "");
@@ -199,16 +236,26 @@ TEST(ReceivingE2E, DamagedFileIsCompletedByTheSendersCorrection) {
   EXPECT_EQ(read_file(s.zeb() + "/numb.dat"), numb_lines(s, 4));
   EXPECT_FALSE(file_exists(s.capture() + "/FRED.COR"));
   EXPECT_FALSE(file_exists(s.capture() + "/FRED.ERR"));
+  // Nothing but the finished file is left: no parts, no decode state, no
+  // work directory.
+  EXPECT_EQ(list_dir(s.capture()), std::vector<std::string>{"fred.bin"});
+  }
 }
 
 TEST(ReceivingE2E, ErrorReportAboutAnOfferedFileIsAnsweredWithACorrection) {
+  // The report names FRED.BIN and carries no long name: a 7plus left to
+  // itself would look for "fred.bin" beside it, so zeb-7 names the file.
+  for (const Decoder& d : kDecoders)
+  for (const char* offered : {"fred.bin", "FRED.BIN"}) {
+  SCOPED_TRACE(std::string(offered) + ", " + d.name);
   Remote remote;
   StationConfig cfg;
   Station s(cfg, true);
+  s.install_7plus(d.bin);
   // This station offers fred.bin; a station that got it damaged reports.
   testutil::make_dirs(s.root() + "/files");
-  write_file(s.root() + "/files/fred.bin", remote.original);
-  plat::set_file_time(s.root() + "/files/fred.bin", kFileTime);
+  write_file(s.root() + "/files/" + offered, remote.original);
+  plat::set_file_time(s.root() + "/files/" + offered, kFileTime);
   cfg.dir_list = {s.root() + "/files\\ Files on offer"};
   s.configure(cfg);
 
@@ -224,7 +271,7 @@ TEST(ReceivingE2E, ErrorReportAboutAnOfferedFileIsAnsweredWithACorrection) {
   std::string mail = s.mail_in();
   const std::string head = "SPQQ2XYZ<QQ0ZZZ\n7+: FRED.COR\n\n\n go_text. ";
   ASSERT_EQ(mail.substr(0, head.size()), head) << mail;
-  EXPECT_EQ(list_dir(s.root() + "/files"), std::vector<std::string>{"fred.bin"});
+  EXPECT_EQ(list_dir(s.root() + "/files"), std::vector<std::string>{offered});
   EXPECT_TRUE(list_dir(s.capture()).empty());
 
   // The correction completes the file at the station that reported.
@@ -234,6 +281,69 @@ TEST(ReceivingE2E, ErrorReportAboutAnOfferedFileIsAnsweredWithACorrection) {
   EXPECT_NE(applied.find("Correction successful! 'fred.bin', 20000 bytes."), std::string::npos)
       << applied;
   EXPECT_EQ(read_file(receiver / "fred.bin"), remote.original);
+  }
+}
+
+TEST(ReceivingE2E, FileReceivedTwiceIsDecodedAndAnnouncedBothTimes) {
+  const std::string notice = "SPQQ0ZZZ<ZEB-7\n";
+  const std::string decoded =
+      notice + "7+: Decoded fred.bin\n\nFile Complete : fred.bin , 20000 bytes.\n/EX\n";
+  struct Case {
+    int move;
+    std::string first, second;  // @ for MoveDir
+  } cases[] = {
+      {0, decoded, decoded},
+      {1, notice + "File Decoded & Moved\n\nFile fred.bin , 20000 bytes. moved to @\n\n/EX\n",
+       notice + "File Exists\n\nFile fred.bin , 20000 bytes. Exists in Dir @\nNot Moved\n/EX\n"},
+  };
+  for (const Decoder& d : kDecoders)
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(d.name) + ", move " + std::to_string(c.move));
+    Remote remote;
+    StationConfig cfg;
+    cfg.move = c.move;
+    Station s(cfg, true);
+    prepare(s, d);
+    std::string want;
+    for (const std::string& announced : {c.first, c.second}) {
+      for (int n = 1; n <= 3; ++n)
+        deliver(s, std::to_string(want.size()) + "-" + std::to_string(n),
+                message("fred.bin", remote.part(n)));
+      std::string a = announced;
+      if (size_t at = a.find('@'); at != std::string::npos) a.replace(at, 1, s.moved());
+      want += a + seven_ack("QQ1ABC", "fred.bin");
+      EXPECT_EQ(without_time(s.mail_in()), want);
+    }
+    // With move 0 the second copy replaced the first where it lay; with move
+    // 1 it stays there, beside the first one in MoveDir.
+    EXPECT_EQ(read_file(s.capture() + "/fred.bin"), remote.original);
+    EXPECT_EQ(list_dir(s.capture()), std::vector<std::string>{"fred.bin"});
+  }
+}
+
+TEST(ReceivingE2E, RequestedFileIsDecodedByAStationWithAnother7plus) {
+  // QQ1ABC serves fred.bin with our 7plus; this station keeps the stand-in.
+  StationConfig server_cfg;
+  Station server(server_cfg, true);
+  Remote remote;
+  testutil::make_dirs(server.root() + "/files");
+  write_file(server.root() + "/files/fred.bin", remote.original);
+  write_file(server.zeb() + "/dirc.lst", "&" + server.root() + "/files\nfred.bin  a file\n");
+  auto served = server.run({server.message("1", "SPQQ0ZZZ<QQ2XYZ\nFiles\n/REQFIL fred.bin\n"),
+                            "-", "QQ0ZZZ"});
+  ASSERT_EQ(served.status, 0);
+
+  Station s(StationConfig(), true);
+  prepare(s, kDecoders[1]);
+  int n = 0;
+  for (const Sent& m : messages_in(server.mail_in()))
+    if (m.subject.starts_with("7+ : "))
+      deliver(s, std::to_string(++n), message(m.subject, m.body, "QQ0ZZZ"));
+  EXPECT_GE(n, 2);
+  EXPECT_EQ(read_file(s.capture() + "/fred.bin"), remote.original);
+  EXPECT_EQ(without_time(s.mail_in()),
+            "SPQQ0ZZZ<ZEB-7\n7+: Decoded fred.bin\n\nFile Complete : fred.bin , 20000 bytes.\n"
+            "/EX\n" + seven_ack("QQ0ZZZ", "fred.bin"));
 }
 
 TEST(ReceivingE2E, DemoStationReceivesTheLogInThreeParts) {

@@ -2,7 +2,9 @@
 // and a message file opened where the server's message mode leaves it.
 #pragma once
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -20,12 +22,16 @@ class FakeScript {
   FakeScript(const testutil::Station& s, const std::string& script)
       : args_(s.root() + "/fake7plus.args"), script_(s.root() + "/fake7plus.sh") {
     testutil::write_file(script_, script);
+    // The log is opened here and inherited: 7plus may write nowhere but in
+    // zeb-7's work directory.
+    fd_ = ::open(args_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     ::setenv("FAKE7PLUS_SCRIPT", script_.c_str(), 1);
-    ::setenv("FAKE7PLUS_ARGS", args_.c_str(), 1);
+    ::setenv("FAKE7PLUS_ARGS_FD", std::to_string(fd_).c_str(), 1);
   }
   ~FakeScript() {
     ::unsetenv("FAKE7PLUS_SCRIPT");
-    ::unsetenv("FAKE7PLUS_ARGS");
+    ::unsetenv("FAKE7PLUS_ARGS_FD");
+    ::close(fd_);
   }
   FakeScript(const FakeScript&) = delete;
   FakeScript& operator=(const FakeScript&) = delete;
@@ -33,11 +39,12 @@ class FakeScript {
   std::string args() const { return testutil::read_file(args_); }
   // The environment that makes a zeb-7 run use this script.
   std::map<std::string, std::string> env() const {
-    return {{"FAKE7PLUS_SCRIPT", script_}, {"FAKE7PLUS_ARGS", args_}};
+    return {{"FAKE7PLUS_SCRIPT", script_}, {"FAKE7PLUS_ARGS_FD", std::to_string(fd_)}};
   }
 
  private:
   std::string args_, script_;
+  int fd_ = -1;
 };
 
 // Opens the message at `path` positioned as message mode leaves it for the

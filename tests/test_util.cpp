@@ -98,6 +98,10 @@ Station::Station(const StationConfig& c, bool real_7plus, const std::string& pro
   configure(c);
 }
 
+void Station::install_7plus(const std::string& bin) const {
+  fs::copy_file(bin, zeb() + "/7plus", fs::copy_options::overwrite_existing);
+}
+
 void Station::configure(const StationConfig& c) {
   config = c;
   write_file(cfg_path(), config_text(c, zeb(), capture(), moved()));

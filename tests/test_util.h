@@ -64,6 +64,8 @@ class Station {
   std::string moved() const { return dir_ / "moved"; }
   std::string program() const { return dir_ / "prog/zeb-7"; }
   std::string cfg_path() const { return dir_ / "prog/zeb-7.cfg"; }
+  // Puts the program `bin` into the host directory as the station's 7plus.
+  void install_7plus(const std::string& bin) const;
   // Rewrites the configuration file from `c`.
   void configure(const StationConfig& c);
   // Writes a message file under zeb/msgs and returns its path.

@@ -1,6 +1,9 @@
 #include "config/config.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "host/text.h"
 
 #include "platform/platform.h"
 
@@ -27,11 +30,21 @@ int32_t atoi32(const char* p) {
   return static_cast<int32_t>(v);
 }
 
+// The label of a setting line: what stands before its "=", without the
+// blanks around it.
+std::string label_of(const std::string& line) {
+  std::string l = line.substr(0, std::min(line.find('='), line.find('\n')));
+  size_t b = l.find_first_not_of(" \t");
+  if (b == std::string::npos) return {};
+  return l.substr(b, l.find_last_not_of(" \t") + 1 - b);
+}
+
 }  // namespace
 
-int16_t val(plat::File& f) {
+int16_t val(plat::File& f, std::string* label) {
   std::optional<std::string> line = skip(f);
   if (!line) return 0;
+  if (label) *label = label_of(c_line(*line));
   // A NUL byte ends the line for the conversion, as it would in C.
   const char* s = line->c_str();
   const char* eq = std::strchr(s, '=');
@@ -41,9 +54,10 @@ int16_t val(plat::File& f) {
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(atoi32(eq)) & 0xffffu));
 }
 
-std::string get_str(plat::File& f) {
+std::string get_str(plat::File& f, std::string* label) {
   std::optional<std::string> line = skip(f);
   if (!line) return {};
+  if (label) *label = label_of(c_line(*line));
   const char* s = line->c_str();
   const char* eq = std::strchr(s, '=');
   if (!eq) return {};
@@ -60,30 +74,35 @@ ConfigResult read_config(const std::string& path, Config& cfg) {
   plat::File f;
   if (!f.open(path, "rt")) return ConfigResult::CannotOpen;
   cfg = Config{};
-  cfg.version = val(f);
+  cfg.labels.assign(18, std::string());
+  cfg.version = val(f, &cfg.labels[0]);
   if (cfg.version != 9999) return ConfigResult::WrongVersion;
-  auto sw = [&f] { return static_cast<uint8_t>(val(f) & 0xff); };
+  int at = 1;  // index of the next setting's label
+  auto num = [&f, &cfg, &at] { return val(f, &cfg.labels[at++]); };
+  auto sw = [&num] { return static_cast<uint8_t>(num() & 0xff); };
+  auto text = [&f, &cfg, &at] { return get_str(f, &cfg.labels[at++]); };
   cfg.InAck = sw();
-  cfg.ack_file = get_str(f);
+  cfg.ack_file = text();
   cfg.debug = sw();
-  cfg.zeb = get_str(f);
-  cfg.zeb_capture = get_str(f);
-  cfg.dirc = get_str(f);
+  cfg.zeb = text();
+  cfg.zeb_capture = text();
+  cfg.dirc = text();
   cfg.move = sw();
-  cfg.MoveDir = get_str(f);
-  plat::make_dir(cfg.MoveDir);  // usually exists already; failure is fine
-  cfg.p7ver = val(f);
-  cfg.size = val(f);
+  cfg.MoveDir = text();
+  // An empty name would be the current directory; start-up reports it.
+  if (!cfg.MoveDir.empty()) plat::make_dir(cfg.MoveDir);  // usually exists; failure is fine
+  cfg.p7ver = num();
+  cfg.size = num();
   if (cfg.size > 10000 || cfg.size < 1000) cfg.size = 3000;
-  cfg.Num_per = val(f);
+  cfg.Num_per = num();
   cfg.AutoKill = sw();
   cfg.Zeb_kill = sw();
   cfg.Indent = sw();
-  cfg.dir_size = val(f);
+  cfg.dir_size = num();
   if (cfg.dir_size < 1000) cfg.dir_size = 3000;
-  cfg.Maxreq = val(f);
+  cfg.Maxreq = num();
   if (cfg.Maxreq > 50) cfg.Maxreq = 50;
-  cfg.No_bbs = val(f);
+  cfg.No_bbs = num();
   for (int i = 0; i < cfg.No_bbs; ++i) {
     std::optional<std::string> line = skip(f);
     // A count larger than the lines left would leave empty entries, and an

@@ -32,6 +32,9 @@ struct Config {
   std::vector<std::string> Bbs_call;  // without line break
   std::vector<std::string> dir_list;  // whole lines, line break kept
   int Num_dir = 0;
+  // The label before "=" of settings 1 to 18 as read (empty for a line that
+  // is missing), so that a setting can be named to the operator.
+  std::vector<std::string> labels;
 };
 
 // Both lists hold at most this many entries; further lines are not kept.
@@ -40,11 +43,12 @@ constexpr size_t kMaxListEntries = 82;
 // Next content line (comments "#..." and bare line breaks passed over), at
 // most 80 characters, line break kept; nothing at the end of the file.
 std::optional<std::string> skip(plat::File& f);
-// Number after the first "=" of the next content line; 0 at the end.
-int16_t val(plat::File& f);
+// Number after the first "=" of the next content line; 0 at the end. The text
+// before the "=" goes to `label` when one is given.
+int16_t val(plat::File& f, std::string* label = nullptr);
 // First word after the first "=" (and the blanks after it) of the next
 // content line, less one trailing backslash; empty at the end.
-std::string get_str(plat::File& f);
+std::string get_str(plat::File& f, std::string* label = nullptr);
 
 enum class ConfigResult { Ok, WrongVersion, CannotOpen };
 

@@ -53,6 +53,7 @@
 #include "host/text.h"
 #include "platform/file.h"
 #include "platform/platform.h"
+#include "sevenplus/workdir.h"
 
 namespace {
 
@@ -482,6 +483,15 @@ void Commit::repair(Run& run) {
     if (!starts_nocase(name, kWorkPrefix)) continue;
     remove_tree(in_dir(dir, name));
     say(strprintf("Removed %s left by a run that stopped\n", in_dir(dir, name).c_str()));
+  }
+  // The directory a decoder ran in lies in the capture directory; it holds
+  // only second names of capture files and what the decoder made.
+  const std::string& capture = run.cfg.zeb_capture;
+  if (capture.empty()) return;
+  for (const std::string& name : plat::list_dirs(capture)) {
+    if (!starts_nocase(name, std::string(kWorkDirPrefix).c_str())) continue;
+    remove_tree(in_dir(capture, name));
+    say(strprintf("Removed %s left by a run that stopped\n", in_dir(capture, name).c_str()));
   }
 }
 

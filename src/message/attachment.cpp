@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/layout.h"
 #include "host/commit.h"
 #include "host/format.h"
 #include "host/text.h"
@@ -32,21 +33,6 @@ std::string_view c_text(const std::string& line, size_t from = 0) {
 
 bool holds(const std::string& line, const char* marker) {
   return c_text(line).find(marker) != std::string_view::npos;
-}
-
-// True when the capture directory is the host directory and `name` is one
-// of the files the host or this server keeps there.
-bool names_station_file(const Run& run, const std::string& name) {
-  if (!plat::same_file(run.cfg.zeb_capture, run.cfg.zeb)) return false;
-  static constexpr const char* kStationFiles[] = {
-      "mail.in",   "numb.dat",    "Numb.las",  "numb.7",     "mail.7",    "mail.7n",
-      "request.lst", "request.new", "ZEB-7.LOG", "zeb-7.dbg", "ignore.lst", "hroute.zeb",
-      "zeb.cfg",   "7presu",      "7plus",     "7plus.exe"};
-  for (const char* f : kStationFiles)
-    if (equal_nocase(name, f)) return true;
-  // The lock, the intent and the staged files of a commit.
-  if (Commit::is_own_name(name)) return true;
-  return equal_nocase(name, run.cfg.ack_file) || equal_nocase(name, run.cfg.dirc);
 }
 
 bool holds_stop(const std::string& line) { return holds(line, kStopText) || holds(line, kStop7); }
@@ -178,16 +164,15 @@ void capture_attachment(Run& run, plat::File& msg) {
     return;
   }
 
-  std::string outfile = run.in_capture(name);
+  // A 7PLUS part is kept under the lower-case name, which is what 7plus
+  // programs on Linux look for; `prog` keeps the name as the sender wrote it.
+  const std::string saved_as = flag == 2 ? lower_name(name) : name;
+  std::string outfile = run.in_capture(saved_as);
   // A station may keep its captures in the host directory: a message must
   // never become the program this station runs, nor one of the files the
   // host and the server keep there (a "mail.in" from the air would be taken
   // in as messages of this station's own).
-  if (plat::same_file(plat::program_path(outfile), plat::program_path(run.in_zeb("7plus.exe")))) {
-    run.trace("Attachment not saved, it would replace the 7plus program: '%s'\n", name.c_str());
-    return;
-  }
-  if (names_station_file(run, name)) {
+  if (is_station_file(run.cfg, run.Config_dir, run.cfg.zeb_capture, saved_as)) {
     run.trace("Attachment not saved, it would replace the station's file: '%s'\n", name.c_str());
     return;
   }

@@ -17,6 +17,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/confine.h"
+
 namespace plat {
 
 namespace {
@@ -143,6 +145,12 @@ bool same_file(const std::string& a, const std::string& b) {
          sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+std::optional<std::pair<uint64_t, uint64_t>> file_identity(const std::string& path) {
+  struct stat st;
+  if (::lstat(native(path).c_str(), &st) != 0) return std::nullopt;
+  return std::make_pair(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
+}
+
 bool is_directory(const std::string& path) {
   struct stat st;
   return ::stat(native(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -238,10 +246,13 @@ void DirSaver::restore() {
   }
 }
 
-int run_program(const std::string& program, const std::vector<std::string>& args,
-                const std::string& stdout_file) {
+namespace {
+
+int run_in_child(const std::string& program, const std::vector<std::string>& args,
+                 const std::string& stdout_file, const std::string& write_dir) {
   std::string prog = native(program);
   std::string out = native(stdout_file);
+  std::string confine = write_dir.empty() ? std::string() : native(write_dir);
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(prog.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -250,6 +261,11 @@ int run_program(const std::string& program, const std::vector<std::string>& args
   pid_t pid = ::fork();
   if (pid < 0) return -1;
   if (pid == 0) {
+    // A program that was to be confined and cannot be must not run free:
+    // where the kernel has no Landlock at all it runs as before (its
+    // directory is still a fresh one of ours), but a failure half way through
+    // setting up the confinement stops it.
+    if (!confine.empty() && confine_writes_to(confine) == Confine::Failed) _exit(126);
     int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd >= 0) {
       ::dup2(fd, 1);
@@ -264,6 +280,51 @@ int run_program(const std::string& program, const std::vector<std::string>& args
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+}  // namespace
+
+int run_program(const std::string& program, const std::vector<std::string>& args,
+                const std::string& stdout_file) {
+  return run_in_child(program, args, stdout_file, {});
+}
+
+int run_program_confined(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& stdout_file, const std::string& write_dir) {
+  return run_in_child(program, args, stdout_file, write_dir.empty() ? "." : write_dir);
+}
+
+bool can_confine_writes() { return landlock_abi() > 0; }
+
+long process_id() { return static_cast<long>(::getpid()); }
+
+bool link_file(const std::string& from, const std::string& to) {
+  return ::link(native(from).c_str(), native(to).c_str()) == 0;
+}
+
+namespace {
+
+// Works on a path that is already native: the names read from a directory are
+// exact, and a name holding a backslash must not be split again.
+bool remove_tree_native(const std::string& p) {
+  struct stat st;
+  if (::lstat(p.c_str(), &st) != 0) return errno == ENOENT;
+  if (!S_ISDIR(st.st_mode)) return ::unlink(p.c_str()) == 0;
+  bool ok = true;
+  if (DIR* dp = ::opendir(p.c_str())) {
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(dp)) {
+      std::string n = e->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+    }
+    ::closedir(dp);
+    for (const std::string& n : names) ok = remove_tree_native(p + "/" + n) && ok;
+  }
+  return ::rmdir(p.c_str()) == 0 && ok;
+}
+
+}  // namespace
+
+bool remove_tree(const std::string& path) { return remove_tree_native(native(path)); }
 
 bool push_carriage_return() {
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY);

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -36,7 +37,16 @@ bool exists(const std::string& path);
 // spelling, case or links on the way.
 bool same_file(const std::string& a, const std::string& b);
 bool is_directory(const std::string& path);
+// The identity (device and inode) of the file or link at `path`, links not
+// followed; nothing when there is none. Two names with one identity are one file.
+std::optional<std::pair<uint64_t, uint64_t>> file_identity(const std::string& path);
 bool remove_file(const std::string& path);
+// A second name `to` for the existing file `from` (a hard link: both names
+// reach the same data, on the same file system). Fails when `to` exists.
+bool link_file(const std::string& from, const std::string& to);
+// Removes `path` and, when it is a directory, everything below it. Symbolic
+// links are removed, never followed.
+bool remove_tree(const std::string& path);
 // Renames in one step, replacing `to` when it exists.
 bool rename_file(const std::string& from, const std::string& to);
 // Puts the directory's entries on disk (after a rename, creation or removal
@@ -91,6 +101,17 @@ class DirSaver {
 // the current directory). Returns the exit status, or -1 when it could not run.
 int run_program(const std::string& program, const std::vector<std::string>& args,
                 const std::string& stdout_file);
+// The same, but the program may create, write, rename or delete files only
+// inside `write_dir` (and write to the devices under /dev): a program that
+// takes a path such as "../mail.in" from its input cannot reach out of it.
+// Reading is not limited. Where the kernel cannot confine (no Landlock), the
+// program runs like run_program's; can_confine_writes() tells which.
+int run_program_confined(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& stdout_file, const std::string& write_dir);
+bool can_confine_writes();
+
+// This process's id, for names that must differ between concurrent runs.
+long process_id();
 
 // --- the host's keystroke ----------------------------------------------------
 

@@ -8,10 +8,9 @@
 #include "platform/platform.h"
 #include "sevenplus/filing.h"
 #include "sevenplus/run_7plus.h"
+#include "sevenplus/workdir.h"
 
 namespace {
-
-std::string base_name(const std::string& name) { return name.substr(0, name.find('.')); }
 
 // The offered file's name in a report's first line: the word that begins two
 // characters after its first ":".
@@ -72,89 +71,70 @@ void do_err(Run& run, const std::string& file_name) {
     return;
   }
 
-  std::string base = base_name(file_name);
+  // 7plus makes the correction file in a work directory of ours, never in
+  // the offer directory: it names that file after the report's contents, and
+  // the operator's files there are not ours to replace. It gets the report
+  // under the lower-case name and the offered file by its full path, so that
+  // any 7plus finds both whatever their case.
+  const std::string base_sent = base_name(file_name);
+  const std::string base = lower_name(base_sent);
   std::string report = run.in_capture(base + ".err");
-  plat::DirSaver saved;
   if (found.size() == 2 && found[1] == ':') found += "\\";
-  if (!plat::change_dir(found)) {
-    run.trace("Can't change into %s\n", found.c_str());
-    plat::remove_file(report);
-    run.trace("***End of Err DEBUG Info\n");
-    return;
-  }
-  // The operator's own files in the offer directory stay: only what this run
-  // made there is cleaned up.
-  const std::string err_here = base + ".err";
-  const std::string cor_here = base + ".cor";
-  bool had_err = plat::exists(err_here);
-  bool had_cor = plat::exists(cor_here);
-  if (had_cor) {
-    // 7plus would write its correction file over the one that lies there,
-    // and that one is not ours to replace or to send.
-    run.trace("%s already exists in %s: no correction file made\n", cor_here.c_str(),
-              found.c_str());
-    plat::remove_file(report);
-    saved.restore();
-    run.trace("Changed into %s\n", saved.saved().c_str());
-    run.trace("***End of Err DEBUG Info\n");
-    return;
-  }
+  std::string original = found.back() == '\\' || found.back() == '/' ? found + offered
+                                                                    : found + "\\" + offered;
+  {
+    WorkDir work(run);
+    work.bring_in_file(base + ".err", base + ".err");
+    std::string cmd = strprintf("%s\\7plus.exe %s\\%s.err >7presu", cfg.zeb.c_str(),
+                                cfg.zeb_capture.c_str(), base.c_str());
+    run.trace("Changed into %s\n", work.path().c_str());
+    run.trace("Do_err: called 7plus from %s with :\n%s\n", work.path().c_str(), cmd.c_str());
+    work.run_7plus({base + ".err", plat::native(original)});
 
-  std::string cmd = strprintf("%s\\7plus.exe %s\\%s.err >7presu", cfg.zeb.c_str(),
-                              cfg.zeb_capture.c_str(), base.c_str());
-  run.trace("Changed into %s\n", found.c_str());
-  run.trace("Do_err: called 7plus from %s with :\n%s\n", found.c_str(), cmd.c_str());
-  run_7plus(run, {plat::native(report)});
-
-  if (cfg.debug && run.dbg.is_open()) {
-    std::string result;
-    if (block_copy(run, "7presu", result)) {
-      run.trace("7PLUS returned :\n");
-      run.trace_raw(result);
-    } else {
-      run.trace("**Error NO return from 7PLUS\n");
+    if (cfg.debug && run.dbg.is_open()) {
+      std::string result;
+      if (block_copy(run, work.in("7presu"), result)) {
+        run.trace("7PLUS returned :\n");
+        run.trace_raw(result);
+      } else {
+        run.trace("**Error NO return from 7PLUS\n");
+      }
     }
+
+    std::string cor_name = base_sent + ".COR";
+    std::string cor;
+    if (block_copy(run, work.in(base + ".COR"), cor))
+      append_import(run, reply_address(run) + strprintf("7+: %s\n\n", (cor_name + "\n").c_str()) +
+                             cor + "\n\n" + kFooter + "\n/EX\n");
   }
-
-  std::string cor_name = base + ".COR";
-  std::string cor;
-  if (block_copy(run, cor_name, cor))
-    append_import(run, reply_address(run) + strprintf("7+: %s\n\n", (cor_name + "\n").c_str()) +
-                           cor + "\n\n" + kFooter + "\n/EX\n");
-
-  plat::remove_file("7presu");
-  if (!had_err) plat::remove_file(err_here);
-  plat::remove_file(cor_here);
   plat::remove_file(report);
-  saved.restore();
-  run.trace("Changed into %s\n", saved.saved().c_str());
+  run.trace("Changed into %s\n", plat::current_dir().c_str());
   run.trace("***End of Err DEBUG Info\n");
 }
 
 void do_cor(Run& run, const std::string& file_name) {
   const Config& cfg = run.cfg;
-  plat::DirSaver saved;
-  std::string base = base_name(file_name);
-  if (!plat::change_dir(cfg.zeb_capture)) {
-    run.trace("Can't change into %s\n", cfg.zeb_capture.c_str());
-    return;
-  }
+  const std::string base_sent = base_name(file_name);
+  const std::string base = lower_name(base_sent);
   run.trace("*** Start of cor DEBUG Info\n");
   std::string received = run.in_capture(file_name);
-  std::string presu = run.in_capture("7presu");
 
   if (!is_readable_file(run.in_capture(base + ".7mf")) &&
       !is_readable_file(run.in_capture(base + ".7pl"))) {
     run.trace("7MF/7PL file not found\n");
     plat::remove_file(received);
   } else {
-    std::string cmd = strprintf("%s\\7plus.exe -k %s >7presu", cfg.zeb.c_str(), file_name.c_str());
+    WorkDir work(run);
+    const std::string cor_here = lower_name(file_name);
+    work.bring_in_file(file_name, cor_here);
+    work.bring_in(base);
+    std::string cmd = strprintf("%s\\7plus.exe -k %s >7presu", cfg.zeb.c_str(), cor_here.c_str());
     run.trace("do_cor: called 7plus from %s with :\n%s\n", cfg.zeb_capture.c_str(), cmd.c_str());
-    run_7plus(run, {"-k", file_name});
+    work.run_7plus({"-k", cor_here});
     plat::remove_file(received);
 
     bool opened = false;
-    std::vector<std::string> lines = read_7presu(cfg.zeb_capture, &opened);
+    std::vector<std::string> lines = read_7presu(work.path(), &opened);
     std::optional<SuccessLine> done;
     if (opened) {
       run.trace("7PLUS returned :\n");
@@ -169,38 +149,40 @@ void do_cor(Run& run, const std::string& file_name) {
         break;
       }
     }
-    if (done && cfg.move == 0)
-      append_import(run, notice_address(run) +
-                             strprintf("7+: Decoded %s\n\n%s\n", done->name.c_str(),
-                                       done->detail.c_str()) +
-                             "/EX\n");
-    if (done && cfg.move == 1) {
-      switch (move_to_movedir(run, done->name)) {
-        case MoveResult::Exists:
+    if (done) {
+      auto decoded = [&run, &done] {
+        return notice_address(run) +
+               strprintf("7+: Decoded %s\n\n%s\n", done->name.c_str(), done->detail.c_str()) +
+               "/EX\n";
+      };
+      switch (file_finished(run, work, done->name)) {
+        case Filed::Kept:
+          if (cfg.move == 0) append_import(run, decoded());
+          break;
+        case Filed::Exists:
           append_import(run, notice_address(run) +
                                  strprintf("File Exists\n\nFile %s Exists in Dir %s\nNot Moved\n",
                                            done->name.c_str(), cfg.MoveDir.c_str()) +
                                  "/EX\n");
           break;
-        case MoveResult::Moved:
+        case Filed::Moved:
           append_import(run, notice_address(run) +
                                  strprintf("7+: Corrected & Moved %s\n\n%s\n",
                                            done->name.c_str(), done->detail.c_str()) +
                                  "/EX\n");
           break;
-        case MoveResult::Failed:
+        case Filed::Failed:
           // The file is complete where it lies: say so, as without a move.
-          append_import(run, notice_address(run) +
-                                 strprintf("7+: Decoded %s\n\n%s\n", done->name.c_str(),
-                                           done->detail.c_str()) +
-                                 "/EX\n");
+          append_import(run, decoded());
+          break;
+        case Filed::Refused:
+          append_import(run, refused_notice(run, done->name));
           break;
       }
     }
-    plat::remove_file(presu);
+    work.send_back();
   }
 
   plat::remove_file(run.in_capture(base + ".err"));
-  saved.restore();
   run.trace("***End of Cor DEBUG Info\n");
 }

@@ -1,9 +1,21 @@
 #include "sevenplus/filing.h"
 
+#include <cctype>
 #include <vector>
 
+#include "config/layout.h"
+#include "host/import_file.h"
+#include "host/format.h"
 #include "platform/file.h"
 #include "platform/platform.h"
+#include "sevenplus/workdir.h"
+
+std::string base_name(const std::string& name) { return name.substr(0, name.find('.')); }
+
+std::string lower_name(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
 
 bool usable_name(const std::string& name, size_t max_len) {
   return plat::is_plain_name(name, max_len) && name[0] != '-';
@@ -45,12 +57,47 @@ bool copy_binary(const Run& run, const std::string& from, const std::string& to)
 
 }  // namespace
 
-MoveResult move_to_movedir(Run& run, const std::string& name) {
-  std::string target = run.cfg.MoveDir + "\\" + name;
+Filed file_finished(Run& run, WorkDir& work, const std::string& name) {
+  const Config& cfg = run.cfg;
+  if (usable_name(name, kMaxProgName) && !plat::exists(work.in(name))) {
+    // 7plus said so but made no such file: there is nothing to file, and
+    // its word is taken as it always was.
+    run.trace("%s not found in %s\n", name.c_str(), work.path().c_str());
+    return cfg.move == 1 ? Filed::Failed : Filed::Kept;
+  }
+  if (!usable_name(name, kMaxProgName)) {
+    run.trace("Finished file %s not kept\n", name.c_str());
+    return Filed::Refused;
+  }
+  bool in_capture = work.file_into(cfg.zeb_capture, name);
+  if (!in_capture && cfg.move != 1) {
+    run.trace("Finished file %s not kept\n", name.c_str());
+    return Filed::Refused;
+  }
+  if (cfg.move != 1) return Filed::Kept;
+  if (!in_capture) {
+    // The name is one of the station's own in the capture directory (the
+    // file there is the station's, never to be moved): MoveDir is the only
+    // place left.
+    if (is_station_file(cfg, run.Config_dir, cfg.MoveDir, name) ||
+        plat::exists(cfg.MoveDir + "\\" + name) || !work.file_into(cfg.MoveDir, name)) {
+      run.trace("Finished file %s not kept\n", name.c_str());
+      return Filed::Refused;
+    }
+    return Filed::Moved;
+  }
+  // With `move` 1 the file goes on from the capture directory, where it
+  // stays when MoveDir cannot take it.
   std::string source = run.in_capture(name);
+  if (is_station_file(cfg, run.Config_dir, cfg.MoveDir, name)) {
+    run.trace("Not moved, it would replace the station's file %s\\%s\n", cfg.MoveDir.c_str(),
+              name.c_str());
+    return Filed::Failed;
+  }
+  std::string target = cfg.MoveDir + "\\" + name;
   {
     plat::File t;
-    if (t.open(target, "rb") || plat::exists(target)) return MoveResult::Exists;
+    if (t.open(target, "rb") || plat::exists(target)) return Filed::Exists;
   }
   auto when = plat::file_time(source);
   bool ok = when.has_value() && copy_binary(run, source, target) &&
@@ -58,8 +105,15 @@ MoveResult move_to_movedir(Run& run, const std::string& name) {
   if (!ok) {
     run.trace("Can't move %s to %s\n", source.c_str(), target.c_str());
     plat::remove_file(target);
-    return MoveResult::Failed;
+    return Filed::Failed;
   }
   if (!plat::remove_file(source)) run.trace("Can't delete %s\n", source.c_str());
-  return MoveResult::Moved;
+  return Filed::Moved;
+}
+
+std::string refused_notice(const Run& run, const std::string& name) {
+  return notice_address(run) +
+         strprintf("7+: Not kept %s\n\nFile %s would replace a file of this station\nNot Kept\n",
+                   name.c_str(), name.c_str()) +
+         "/EX\n";
 }

@@ -16,6 +16,12 @@ constexpr size_t kMaxPartName = 14;
 constexpr size_t kMaxTextName = 13;
 constexpr size_t kMaxProgName = 81;
 
+// A file name up to its first "." (the whole name when it has none).
+std::string base_name(const std::string& name);
+// ASCII lower case. Part names are kept and given to 7plus in lower case,
+// because on Linux that is what every 7PLUS program looks for and writes.
+std::string lower_name(std::string name);
+
 // True when `name` can be used as a file name inside one of our directories
 // and passed to 7plus as one argument: plain (see plat::is_plain_name), at
 // most `max_len` long, and not beginning with "-", which 7plus would read as
@@ -34,13 +40,21 @@ struct SuccessLine {
 };
 std::optional<SuccessLine> parse_success(const std::string& line, bool keep_line_end);
 
-// Files `name` from the capture directory into MoveDir.
-enum class MoveResult {
-  Exists,  // MoveDir holds the name already; the file stays where it is
-  Moved,   // copied with its date and time, then deleted from the capture dir
-  Failed,  // the copy could not be made whole; the file stays where it is
+class WorkDir;
+
+// Where a finished file that 7plus made in a work directory went.
+enum class Filed {
+  Kept,     // into the capture directory, replacing an older copy
+  Moved,    // into MoveDir, with its date and time (`move` 1)
+  Exists,   // MoveDir holds the name already: kept in the capture directory
+  Failed,   // MoveDir could not take it whole: kept in the capture directory
+  Refused,  // its name is no plain name or a file of the station's: not kept
 };
-// The original is deleted only after its copy was written, synced, closed
-// without error and given the original's date and time; a copy left half
-// written is removed again.
-MoveResult move_to_movedir(Run& run, const std::string& name);
+// Files the finished file `name` out of `work`: into MoveDir when `move` is
+// 1, else into the capture directory. A copy into MoveDir is made whole
+// (written, synced, closed, given the original's date and time) before the
+// original goes; a copy left half written is removed again.
+Filed file_finished(Run& run, WorkDir& work, const std::string& name);
+
+// The operator's notice for a finished file that was not kept.
+std::string refused_notice(const Run& run, const std::string& name);
