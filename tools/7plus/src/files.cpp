@@ -77,6 +77,24 @@ std::optional<std::string> find_ci(const std::string& dir, const std::string& na
     return std::nullopt;
 }
 
+bool read_small_file(const std::string& path, uint64_t max, std::string& out) {
+    auto size = file_size(path);
+    if (!size || *size > max) return false;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    out.assign(static_cast<size_t>(*size), '\0');
+    size_t done = 0;
+    while (done < out.size()) {
+        ssize_t r = ::read(fd, out.data() + done, out.size() - done);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        done += static_cast<size_t>(r);
+    }
+    ::close(fd);
+    out.resize(done);
+    return true;
+}
+
 bool write_text_file(const std::string& dir, const std::string& name, const std::string& text) {
     PendingFile f;
     return f.open(dir) && f.write(text.data(), text.size()) && f.commit(dir + name);
