@@ -150,7 +150,7 @@ EncodeOptions encode_options(const Options& o, const std::string& out_dir) {
     e.tail_line = o.tail_line;
     e.send_text = o.send_text;
     e.send_two_lines = o.send_two_lines;
-    e.format_file = o.format_file;
+    if (o.format_file) e.format_file = normalize_path(*o.format_file);
     e.line_end = o.line_end;
     e.join = o.join;
     e.output_name = o.output_name;
