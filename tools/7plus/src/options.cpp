@@ -30,7 +30,7 @@ const char* const kUsage =
     "Decoding and corrections:\n"
     "  -k, -ka    delete parts, used corrections and other obsolete files afterwards\n"
     "  -sysop     decode even when whole parts are missing, listing them in the report\n"
-    "  -c PART    use a part file as a correction for an incomplete decode\n"
+    "  -c         the file named is a part to use as a correction for an incomplete decode\n"
     "  -f         apply a correction although the timestamps differ\n"
     "Everywhere:\n"
     "  -y         replace existing files without asking (always so when not on a terminal)\n"
@@ -169,7 +169,7 @@ Options parse_options(const std::vector<std::string>& args) {
         } else if (name == "sim") {
             o.simulate = true;
         } else if (name == "c") {
-            if (auto v = value()) o.correct_with = v;
+            o.part_as_correction = true;
         }
         // Anything else is ignored, as operators' scripts carry options of
         // other 7PLUS versions.

@@ -47,7 +47,7 @@ struct Options {
     bool quiet = false;                      // -q: console text to 7plus.out
     bool list_file = false;                  // -#: write 7plus.fls
     bool simulate = false;                   // -sim
-    std::optional<std::string> correct_with;  // -c PART
+    bool part_as_correction = false;          // -c: the file named is a part to apply
 
     // Where to ask before replacing an existing output file; null when
     // nobody can answer (stdout is not a terminal), so files are replaced.

@@ -47,12 +47,12 @@ TEST(SevenPlusOptions, SendFormAndTextAndTheOtherNames) {
     EXPECT_EQ(o.send_text, "sp a");
     EXPECT_FALSE(o.send_two_lines) << "a -send2 without its text changes nothing";
 
-    o = parse_options({"-ka", "-p", "-q", "-#", "-sim", "-u", "NewName", "-c", "x.p02", "-x", "SMALL", "m.log",
-                       "-sysop", "-f", "-y"});
-    EXPECT_TRUE(o.kill && o.quiet && o.list_file && o.simulate && o.sysop && o.force && o.overwrite && o.extract);
+    o = parse_options({"-ka", "-p", "-q", "-#", "-sim", "-u", "NewName", "-c", "-x", "SMALL", "m.log", "-sysop",
+                       "-f", "-y"});
+    EXPECT_TRUE(o.kill && o.quiet && o.list_file && o.simulate && o.sysop && o.force && o.overwrite && o.extract &&
+                o.part_as_correction);
     EXPECT_EQ(o.line_end, '\r');
     EXPECT_EQ(o.output_name, "NewName");
-    EXPECT_EQ(o.correct_with, "x.p02");
     EXPECT_EQ(o.extract_filter, "SMALL");
     EXPECT_EQ(o.files, std::vector<std::string>{"m.log"});
 
