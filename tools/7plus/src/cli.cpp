@@ -58,7 +58,8 @@ int run_parsed(Options o, std::ostream& out);
 
 int run_cli(const std::vector<std::string>& args, std::ostream& out, std::istream* ask) {
     Options o = parse_options(args);
-    o.ask = ask;
+    // A quiet run shows no question, so nobody could answer one.
+    o.ask = o.quiet ? nullptr : ask;
     if (!o.quiet) return run_parsed(o, out);
     std::ostringstream log;
     const int rc = run_parsed(o, log);
