@@ -8,8 +8,10 @@ bool may_replace(const std::string& path, bool overwrite, std::istream* ask, std
     if (overwrite || !ask || !file_exists(path)) return true;
     out << "\a\n'" << path << "' exists. Overwrite it (y/n)? " << std::flush;
     std::string answer;
-    if (!std::getline(*ask, answer)) answer.clear();
-    out << "\n";
+    if (!std::getline(*ask, answer)) {
+        answer.clear();
+        out << "\n";  // no Enter was echoed
+    }
     return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
 }
 
