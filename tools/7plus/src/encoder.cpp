@@ -133,8 +133,28 @@ std::string format_path(const EncodeOptions& opt) {
     return f.find('/') == std::string::npos ? opt.out_dir + f : f;
 }
 
-bool write_list_file(const EncodeOptions& opt, int parts, const std::string& base) {
-    return write_text_file(opt.out_dir, "7plus.fls", std::to_string(parts) + " " + base + opt.line_end);
+// Reads the -tb file into `format`, left empty when the file does not start
+// with @@top; any other exit code comes after saying why.
+int load_format(const EncodeOptions& opt, std::optional<FormatFile>& format, std::ostream& out) {
+    const std::string fp = format_path(opt);
+    std::string text, why;
+    if (!read_small_file(fp, kMaxTextFileBytes, text)) {
+        out << "\a\n'" << fp << "': Can't open. Break.\n";
+        return kExitNotFound;
+    }
+    if (!(format = parse_format_file(text, why))) {
+        out << "\a\n'" << fp << "': Not a usable format file: " << why << ". Break.\n";
+        return kExitUsage;
+    }
+    if (!format->in_use) format.reset();
+    return kExitOk;
+}
+
+// "<parts> <base>" into OUTDIR/7plus.fls, for scripts that send the parts.
+bool write_list_file(const EncodeOptions& opt, int parts, const std::string& base, std::ostream& out) {
+    if (write_text_file(opt.out_dir, "7plus.fls", std::to_string(parts) + " " + base + opt.line_end)) return true;
+    out << "Can't write '" << opt.out_dir << "7plus.fls'. Write error. Break.\n";
+    return false;
 }
 
 }  // namespace
@@ -183,19 +203,8 @@ int encode_file(const std::string& path, const EncodeOptions& opt, std::ostream&
     }
 
     std::optional<FormatFile> format;
-    if (opt.format_file) {
-        const std::string fp = format_path(opt);
-        std::string text, why;
-        if (!read_small_file(fp, kMaxTextFileBytes, text)) {
-            out << "\a\n'" << fp << "': Can't open. Break.\n";
-            return kExitNotFound;
-        }
-        if (!(format = parse_format_file(text, why))) {
-            out << "\a\n'" << fp << "': Not a usable format file: " << why << ". Break.\n";
-            return kExitUsage;
-        }
-        if (!format->in_use) format.reset();
-    }
+    if (opt.format_file)
+        if (int rc = load_format(opt, format, out); rc != kExitOk) return rc;
 
     const std::string original = split_path(path).second;
     const DosName dos = make_dos_name(original);
@@ -216,11 +225,7 @@ int encode_file(const std::string& path, const EncodeOptions& opt, std::ostream&
     const Layout lay = make_layout(size, static_cast<int>(per_part));
     if (opt.simulate) {
         out << "\nNumber of parts: " << lay.parts << ", Filename of parts: \"" << base << "\"\n";
-        if (!write_list_file(opt, lay.parts, base)) {
-            out << "Can't write '" << opt.out_dir << "7plus.fls'. Write error. Break.\n";
-            return kExitWrite;
-        }
-        return kExitOk;
+        return write_list_file(opt, lay.parts, base, out) ? kExitOk : kExitWrite;
     }
     heading(out, "Encoding...");
     std::vector<int> parts;
@@ -237,8 +242,8 @@ int encode_file(const std::string& path, const EncodeOptions& opt, std::ostream&
         return kExitWrite;
     }
 
-    // Settle every existing file before writing anything, so that a run
-    // either writes all it was asked for or nothing.
+    // Settle every existing file before writing anything, so that keeping
+    // one leaves the whole set as it was.
     const std::string joined = opt.out_dir + base + ".upl";
     std::vector<std::string> targets;
     if (opt.join) targets.push_back(joined);
@@ -290,11 +295,7 @@ int encode_file(const std::string& path, const EncodeOptions& opt, std::ostream&
     out << "\n\n";
     if (opt.join) out << "Combined output written to '" << joined << "'\n\n\n";
     out << "Encoding successful!\n";
-    if (opt.list_file && !write_list_file(opt, lay.parts, base)) {
-        out << "Can't write '" << opt.out_dir << "7plus.fls'. Write error. Break.\n";
-        return kExitWrite;
-    }
-    return kExitOk;
+    return !opt.list_file || write_list_file(opt, lay.parts, base, out) ? kExitOk : kExitWrite;
 }
 
 }  // namespace sevenplus
