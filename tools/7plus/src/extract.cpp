@@ -1,5 +1,6 @@
 #include "extract.hpp"
 
+#include <cctype>
 #include <cstdio>
 #include <memory>
 
@@ -24,6 +25,13 @@ struct Block {
     uint64_t lines = 0;
     uint64_t bytes = 0;
 };
+
+// ERR, COR, C01...
+bool is_report_extension(const std::string& ext) {
+    return ext == "ERR" || ext == "COR" ||
+           (ext.size() == 3 && ext[0] == 'C' && std::isdigit(static_cast<unsigned char>(ext[1])) &&
+            std::isdigit(static_cast<unsigned char>(ext[2])));
+}
 
 bool holds(const std::string& name, const std::optional<std::string>& filter) {
     return !filter || to_lower(name).find(to_lower(*filter)) != std::string::npos;
@@ -94,9 +102,10 @@ int extract_parts(const std::string& mail_path, const ExtractOptions& opt, std::
             if (base.empty()) base = "7plus";
             start_block(part_file_name(base, h->part, h->parts), false);
         } else if (line.rfind(" go_text. ", 0) == 0) {
-            std::string title = line.substr(10);
-            DosName dn = make_dos_name(title);
-            start_block(to_lower(dn.full()), true);
+            // Only error reports and correction files: a title from the air
+            // must not name some other file of the directory (mail.in).
+            DosName dn = make_dos_name(line.substr(10));
+            if (is_report_extension(dn.ext)) start_block(to_lower(dn.full()), true);
         }
         if (cur.name.empty()) continue;
         line += opt.line_end;
