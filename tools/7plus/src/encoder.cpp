@@ -137,11 +137,12 @@ std::string format_path(const EncodeOptions& opt) {
 // with @@top; any other exit code comes after saying why.
 int load_format(const EncodeOptions& opt, std::optional<FormatFile>& format, std::ostream& out) {
     const std::string fp = format_path(opt);
-    std::string text, why;
-    if (!read_small_file(fp, kMaxTextFileBytes, text)) {
+    if (!file_size(fp)) {
         out << "\a\n'" << fp << "': Can't open. Break.\n";
         return kExitNotFound;
     }
+    const std::string text = read_small_file(fp, kMaxTextFileBytes);
+    std::string why;
     if (!(format = parse_format_file(text, why))) {
         out << "\a\n'" << fp << "': Not a usable format file: " << why << ". Break.\n";
         return kExitUsage;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -77,22 +78,19 @@ std::optional<std::string> find_ci(const std::string& dir, const std::string& na
     return std::nullopt;
 }
 
-bool read_small_file(const std::string& path, uint64_t max, std::string& out) {
-    auto size = file_size(path);
-    if (!size || *size > max) return false;
+std::string read_small_file(const std::string& path, size_t max) {
+    std::string out;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    out.assign(static_cast<size_t>(*size), '\0');
-    size_t done = 0;
-    while (done < out.size()) {
-        ssize_t r = ::read(fd, out.data() + done, out.size() - done);
+    if (fd < 0) return out;
+    char buf[8192];
+    while (out.size() < max) {
+        ssize_t r = ::read(fd, buf, std::min(sizeof buf, max - out.size()));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) break;
-        done += static_cast<size_t>(r);
+        out.append(buf, static_cast<size_t>(r));
     }
     ::close(fd);
-    out.resize(done);
-    return true;
+    return out;
 }
 
 bool write_text_file(const std::string& dir, const std::string& name, const std::string& text) {

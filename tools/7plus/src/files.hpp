@@ -30,9 +30,8 @@ std::optional<std::string> find_ci(const std::string& dir, const std::string& na
 // far larger is refused before it is read.
 constexpr uint64_t kMaxTextFileBytes = 16u << 20;
 
-// Reads a whole file of at most `max` bytes; false when it cannot be read or
-// is larger.
-bool read_small_file(const std::string& path, uint64_t max, std::string& out);
+// The first `max` bytes of a file (all of a small one); empty when unreadable.
+std::string read_small_file(const std::string& path, size_t max);
 
 // Writes a whole small file into dir + name, replacing it only when complete.
 bool write_text_file(const std::string& dir, const std::string& name, const std::string& text);
