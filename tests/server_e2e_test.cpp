@@ -192,7 +192,11 @@ TEST(ServerE2E, RealEncoderPartsDecodeToTheOriginal) {
   std::string original(40000, '\0');
   std::mt19937 rng(7);
   for (char& ch : original) ch = static_cast<char>(rng());
+  // Both stations offer the file with one time, so that its parts (whose
+  // footers carry that time) are the same on both.
+  const std::time_t file_time = 1704164646;
   testutil::write_file(e.s.root() + "/files/FRED.ZIP", original);
+  plat::set_file_time(e.s.root() + "/files/FRED.ZIP", file_time);
 
   e.run("/REQFIL FRED.ZIP\n");
   std::string mail = e.s.mail_in();
@@ -209,6 +213,7 @@ TEST(ServerE2E, RealEncoderPartsDecodeToTheOriginal) {
   // One part asked for: that part only, then the acknowledgement.
   E2E p(testutil::StationConfig(), true);
   testutil::write_file(p.s.root() + "/files/FRED.ZIP", original);
+  plat::set_file_time(p.s.root() + "/files/FRED.ZIP", file_time);
   p.run("/REQFIL FRED.ZIP P3\n");
   std::string one = p.s.mail_in();
   EXPECT_EQ(one.find(kTo + "7+ : fred.p03\n\n" + kFooter + "\n"), 0u) << testing::PrintToString(one.substr(0, 200));
