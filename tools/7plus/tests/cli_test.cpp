@@ -113,6 +113,11 @@ TEST(SevenPlusCli, UsageWithoutArgumentsOrWithH) {
         EXPECT_EQ(r.rc, 0);
         EXPECT_NE(r.out.find("Usage:"), std::string::npos);
     }
+    // Every option the program takes is named.
+    const std::string usage = run(t.path(), {"-H"}).out;
+    for (const char* o : {"-sb ", "-s ", "-sp ", "-r ", "-t ", "-send ", "-send2 ", "-tb ", "-j ", "-u ", "-sim ",
+                          "-k,", "-ka ", "-sysop ", "-c ", "-f ", "-y ", "-p ", "-q ", "-# ", "-x ", "-h "})
+        EXPECT_NE(usage.find(std::string(" ") + o), std::string::npos) << o;
 }
 
 TEST(SevenPlusCli, CorrectionFromChangedOriginalIsRefusedUnlessForced) {
