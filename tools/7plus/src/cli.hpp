@@ -11,4 +11,7 @@ namespace sevenplus {
 // stdout is not a terminal, as when a program runs us.
 int run_cli(const std::vector<std::string>& args, std::ostream& out, std::istream* ask = nullptr);
 
+// The program line and a heading such as "Decoding...".
+void banner(std::ostream& out, const char* what);
+
 }  // namespace sevenplus

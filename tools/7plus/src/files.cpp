@@ -78,6 +78,18 @@ std::optional<std::string> find_ci(const std::string& dir, const std::string& na
     return std::nullopt;
 }
 
+std::vector<std::string> numbered_files(const std::string& dir, const std::string& stem, char x, int first) {
+    std::vector<std::string> out;
+    for (int k = first; k < 100; ++k) {
+        char ext[8];
+        std::snprintf(ext, sizeof ext, ".%c%02d", x, k);
+        auto f = find_ci(dir, stem + ext);
+        if (!f) break;
+        out.push_back(dir + *f);
+    }
+    return out;
+}
+
 std::string read_small_file(const std::string& path, size_t max) {
     std::string out;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -95,7 +107,7 @@ std::string read_small_file(const std::string& path, size_t max) {
 
 bool write_text_file(const std::string& dir, const std::string& name, const std::string& text) {
     PendingFile f;
-    return f.open(dir) && f.write(text.data(), text.size()) && f.commit(dir + name);
+    return f.open(dir) && f.write(text.data(), text.size()) && f.commit(dir + name, std::nullopt, true);
 }
 
 }  // namespace sevenplus

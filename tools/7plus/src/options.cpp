@@ -9,22 +9,27 @@ namespace sevenplus {
 const char* const kUsage =
     "Usage:\n"
     "  7plus [options] FILE [OUTDIR]      encode FILE into parts (in OUTDIR or here)\n"
-    "  7plus [options] NAME               decode NAME.7pl or NAME.p01...\n"
+    "  7plus [options] NAME               decode NAME.7pl or NAME.p01...; with NAME.7ix here,\n"
+    "                                     complete that decode with NAME.cor or the parts\n"
+    "  7plus -sysop FILE.EXT              decode the first part held in FILE.EXT\n"
     "  7plus [options] NAME.err [ORIGINAL | DIR/]\n"
     "                                     make a correction file (run beside the original)\n"
     "  7plus [options] NAME.cor           apply a correction file (and NAME.c01...)\n"
+    "  7plus -c [-k] NAME.pNN             use a part as a correction for NAME.7ix/NAME.7mf\n"
+    "  7plus NAME.7ix                     write NAME's error report again from the index\n"
+    "  7plus A.err [B.err...] -j          join error reports into A.err (default A.e01...)\n"
     "  7plus [options] MAILFILE -x [TEXT] extract 7PLUS files from a collected mail file\n"
     "Options may stand anywhere; their names ignore case; unknown ones are ignored.\n"
     "Encoding:\n"
     "  -sb N      parts of about N bytes (default 10000); also the correction piece size\n"
-    "  -s N       N code lines per part (at most 512)\n"
+    "  -s N       N code lines per part (at most 512); for corrections: pieces as large\n"
     "  -sp N      N parts of about equal size\n"
     "  -r LIST    write only these parts: 3-5,1,12- (11- to the last, -3 from the first)\n"
     "  -t TEXT    add the line TEXT after every part\n"
     "  -send TEXT put the line 'TEXT NAME NN/TT' before every part\n"
     "  -send2 TEXT  the same as two lines: 'TEXT', then 'NAME NN/TT'\n"
     "  -tb [FILE] head and foot of every part from a format file (default format.def)\n"
-    "  -j         write all parts into one file NAME.upl\n"
+    "  -j         write all parts into one file NAME.upl (with NAME.err: join reports)\n"
     "  -u NAME    name the parts NAME.p01... (or NAME.7pl)\n"
     "  -sim       only tell how many parts there would be (and write 7plus.fls)\n"
     "Decoding and corrections:\n"
@@ -39,8 +44,10 @@ const char* const kUsage =
     "  -#         write 7plus.fls: after encoding 'PARTS BASE', after decoding 'NAME FULLNAME'\n"
     "  -x [TEXT]  extract (only files whose name holds TEXT)\n"
     "  -h         this text\n"
-    "Exit codes: 0 ok, 1 write error or bad option, 2 not found, 8 more than 255 parts,\n"
-    "  11 decoding incomplete, 16 correction incomplete, 18 timestamps differ, 20 empty file.\n";
+    "Exit codes: 0 ok, 1 write error or bad option, 2 not found, 3 not a 7PLUS file,\n"
+    "  4 file does not begin with part 1, 7 invalid error report, 8 more than 255 parts,\n"
+    "  11 decoding incomplete, 13 error reports of different files, 15 original's size differs,\n"
+    "  16 correction incomplete, 18 timestamps differ, 20 empty file.\n";
 
 namespace {
 
