@@ -22,24 +22,12 @@ namespace {
 
 const fs::path kOptions = kVectors / "options";
 
-std::vector<std::string> split_lines(const std::string& s) {
-    std::vector<std::string> out;
-    size_t i = 0;
-    while (i < s.size()) {
-        size_t nl = s.find('\n', i);
-        if (nl == std::string::npos) nl = s.size();
-        out.push_back(s.substr(i, nl - i));
-        i = nl + 1;
-    }
-    return out;
-}
-
 std::vector<std::string> compared_console_lines(const std::string& console) {
     static const char* const kKeys[] = {"Encoded '", "Encoding successful!", "Combined output written to '",
                                         "Existing '", "Blocksize limited to 512 lines per file.",
                                         "Number of parts: ", "No matching files found....", "      Total:"};
     static const std::regex kTableRow(R"(\S+ +(\d+ +\d+|------ -----))");
-    const std::vector<std::string> lines = split_lines(console);
+    const std::vector<std::string> lines = lines_of(console);
     std::vector<std::string> out;
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string& l = lines[i];
@@ -51,17 +39,15 @@ std::vector<std::string> compared_console_lines(const std::string& console) {
     return out;
 }
 
-// Every regular file under `dir`, as paths relative to it.
+// Every regular file under `dir` and what it holds.
 std::map<std::string, std::string> tree(const fs::path& dir) {
     std::map<std::string, std::string> out;
-    if (!fs::exists(dir)) return out;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file()) out[fs::relative(e.path(), dir).string()] = read_file(e.path());
+    for (const auto& f : files_under(dir)) out[f] = read_file(dir / f);
     return out;
 }
 
 std::vector<std::string> command_args(const fs::path& cmd_file) {
-    std::vector<std::string> args = split_lines(read_file(cmd_file));
+    std::vector<std::string> args = lines_of(read_file(cmd_file));
     args.erase(args.begin());  // the program name
     return args;
 }
@@ -89,7 +75,7 @@ TEST_P(SevenPlusEncodeOptions, FilesExitCodeAndConsoleMatch) {
 
     EXPECT_EQ(WIFEXITED(st) ? WEXITSTATUS(st) : -1, std::stoi(read_file(ref / "exit"))) << console;
     auto want = before;
-    for (const auto& gone : split_lines(fs::exists(ref / "deleted") ? read_file(ref / "deleted") : ""))
+    for (const auto& gone : lines_of(fs::exists(ref / "deleted") ? read_file(ref / "deleted") : ""))
         want.erase(gone);
     for (const auto& [name, data] : tree(ref / "out")) want[name] = data;
     auto got = tree(cwd);

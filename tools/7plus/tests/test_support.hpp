@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -114,6 +115,29 @@ inline std::vector<std::string> files_in(const fs::path& dir) {
     for (const auto& e : fs::directory_iterator(dir))
         if (e.is_regular_file()) out.push_back(e.path().filename().string());
     std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The lines of a text without their LF; an empty line stays, the end does not.
+inline std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+inline std::string join(const std::vector<std::string>& lines, const std::string& eol = "\n") {
+    std::string out;
+    for (const auto& l : lines) out += l + eol;
+    return out;
+}
+
+// Regular files anywhere under `dir`, as paths relative to it.
+inline std::set<std::string> files_under(const fs::path& dir) {
+    std::set<std::string> out;
+    if (!fs::exists(dir)) return out;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) out.insert(fs::relative(e.path(), dir).string());
     return out;
 }
 
