@@ -55,22 +55,10 @@ TEST_P(SevenPlusOptionDecodeVectors, FilesDeletionsExitCodeAndCallerLinesMatch) 
     const fs::path ref = kOptions / GetParam();
     TempDir t;
     const fs::path cwd = t / "cwd";
-    fs::create_directories(cwd);
-    if (fs::exists(ref / "in")) fs::copy(ref / "in", cwd, fs::copy_options::recursive);
-    for (const auto& f : files_under(cwd)) set_time(cwd / f);
-    const std::set<std::string> before = files_under(cwd);
-
-    std::vector<std::string> argv = lines_of(read_file(ref / "cmd"));
-    ASSERT_FALSE(argv.empty());
-    std::string args;
-    for (size_t i = 1; i < argv.size(); ++i) args += quote(argv[i]) + " ";
-    const std::string stdin_file = fs::exists(ref / "stdin") ? (ref / "stdin").string() : "/dev/null";
-    const fs::path console = t / "console";
-    const std::string cmd = "cd " + quote(cwd.string()) + " && TZ=UTC " + quote(kBinary) + " " + args + "< " +
-                            quote(stdin_file) + " > " + quote(console.string()) + " 2>&1";
-    const int st = std::system(cmd.c_str());
-    const int rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    const std::string said = read_file(console);
+    const std::set<std::string> before = files_under(ref / "in");
+    const RunResult r = run_option_vector(ref, cwd);
+    const int rc = r.rc;
+    const std::string& said = r.out;
 
     EXPECT_EQ(std::to_string(rc), trim(read_file(ref / "exit"))) << said;
     const std::set<std::string> made = files_under(ref / "out");

@@ -46,34 +46,17 @@ std::map<std::string, std::string> tree(const fs::path& dir) {
     return out;
 }
 
-std::vector<std::string> command_args(const fs::path& cmd_file) {
-    std::vector<std::string> args = lines_of(read_file(cmd_file));
-    args.erase(args.begin());  // the program name
-    return args;
-}
-
 class SevenPlusEncodeOptions : public testing::TestWithParam<std::string> {};
 
 TEST_P(SevenPlusEncodeOptions, FilesExitCodeAndConsoleMatch) {
     const fs::path ref = kOptions / GetParam();
     TempDir t;
     const fs::path cwd = t / "cwd";
-    fs::create_directories(cwd);
     const auto before = tree(ref / "in");
-    for (const auto& [name, data] : before) {
-        write_file(cwd / name, data);
-        set_time(cwd / name);
-    }
-    std::string args;
-    for (const auto& a : command_args(ref / "cmd")) args += quote(a) + " ";
-    const fs::path in = fs::exists(ref / "stdin") ? ref / "stdin" : fs::path("/dev/null");
-    const fs::path out = t / "stdout";
-    const std::string cmd = "cd " + quote(cwd.string()) + " && TZ=UTC " + quote(kBinary) + " " + args + "< " +
-                            quote(in.string()) + " > " + quote(out.string()) + " 2>/dev/null";
-    const int st = std::system(cmd.c_str());
-    const std::string console = read_file(out);
+    const RunResult r = run_option_vector(ref, cwd);
+    const std::string& console = r.out;
 
-    EXPECT_EQ(WIFEXITED(st) ? WEXITSTATUS(st) : -1, std::stoi(read_file(ref / "exit"))) << console;
+    EXPECT_EQ(r.rc, std::stoi(read_file(ref / "exit"))) << console;
     auto want = before;
     for (const auto& gone : lines_of(fs::exists(ref / "deleted") ? read_file(ref / "deleted") : ""))
         want.erase(gone);

@@ -141,6 +141,27 @@ inline std::set<std::string> files_under(const fs::path& dir) {
     return out;
 }
 
+// Runs one folder of the option vectors as the reference program was run:
+// its in/ copied to `cwd` with the vectors' time, its argument vector, stdin
+// from its stdin file or /dev/null, stdout to a file, TZ=UTC.
+inline RunResult run_option_vector(const fs::path& ref, const fs::path& cwd) {
+    fs::create_directories(cwd);
+    if (fs::exists(ref / "in")) fs::copy(ref / "in", cwd, fs::copy_options::recursive);
+    for (const auto& f : files_under(cwd)) set_time(cwd / f);
+    const std::vector<std::string> argv = lines_of(read_file(ref / "cmd"));
+    std::string args;
+    for (size_t i = 1; i < argv.size(); ++i) args += quote(argv[i]) + " ";  // argv[0] does not matter
+    const fs::path in = fs::exists(ref / "stdin") ? ref / "stdin" : fs::path("/dev/null");
+    const fs::path out = cwd.parent_path() / (cwd.filename().string() + ".console");
+    const std::string cmd = "cd " + quote(cwd.string()) + " && TZ=UTC " + quote(kBinary) + " " + args + "< " +
+                            quote(in.string()) + " > " + quote(out.string()) + " 2>&1";
+    const int st = std::system(cmd.c_str());
+    RunResult r;
+    r.rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.out = read_file(out);
+    return r;
+}
+
 inline std::string first_line(const std::string& s) { return s.substr(0, s.find('\n')); }
 
 inline std::string trim(std::string s) {
