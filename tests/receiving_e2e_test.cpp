@@ -224,7 +224,7 @@ TEST(ReceivingE2E, DamagedFileIsCompletedByTheSendersCorrection) {
 
   // The sender's 7plus makes the correction from the report in its mail.
   write_file(remote.dir / "mail.txt", mail);
-  EXPECT_NE(sevenplus(remote.dir.path(), {"-x", "mail.txt"}).find("Extracted"), std::string::npos);
+  EXPECT_NE(sevenplus(remote.dir.path(), {"-x", "mail.txt"}).find("fred.err "), std::string::npos);
   std::string made = sevenplus(remote.dir.path(), {"fred.err"});
   ASSERT_TRUE(file_exists(remote.dir / "fred.cor")) << made;
   write_file(s.zeb() + "/mail.in", "");

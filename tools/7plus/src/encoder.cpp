@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "code_line.hpp"
@@ -15,6 +16,9 @@
 #include "pending_file.hpp"
 #include "layout.hpp"
 #include "meta_lines.hpp"
+#include "console.hpp"
+#include "format_file.hpp"
+#include "replace.hpp"
 
 namespace sevenplus {
 namespace {
@@ -38,24 +42,17 @@ bool read_exact(int fd, uint8_t* p, size_t n, uint64_t off) {
     return true;
 }
 
-bool wanted(const EncodeOptions& opt, int part) {
-    if (opt.ranges.empty()) return true;
-    for (auto [a, b] : opt.ranges)
-        if (part >= a && part <= b) return true;
-    return false;
-}
-
 long lines_per_part(const EncodeOptions& opt, int total_lines) {
     switch (opt.split) {
-        case EncodeOptions::Split::Bytes:
-            return lines_from_split_bytes(opt.split_value);
-        case EncodeOptions::Split::Lines:
-            return opt.split_value <= 0 || opt.split_value > 512 ? 512 : opt.split_value;
-        case EncodeOptions::Split::Parts: {
-            if (opt.split_value <= 0) return -1;
-            long l = (total_lines + opt.split_value - 1) / opt.split_value;
-            return l > 512 ? 512 : l;
+        case Split::Bytes: {
+            long l = opt.split_value / 71 - 2;
+            return l == 0 ? kMaxLinesPerPart : l;  // 0: as large as allowed
         }
+        case Split::Lines:
+            return opt.split_value <= 0 ? kMaxLinesPerPart : opt.split_value;
+        case Split::Parts:
+            if (opt.split_value <= 0) return -1;
+            return (total_lines + opt.split_value - 1) / opt.split_value;
     }
     return -1;
 }
@@ -68,48 +65,132 @@ struct PartSource {
     std::string original;  // file name carried in the long-name line
     std::string dos_base;
     uint32_t stamp;
+    char eol;
 };
 
 enum class PartError { None, Read, Write };
 
-// Writes part `p` under a temporary name and puts it in place as `target`.
-PartError write_part(const PartSource& src, int p, std::vector<uint8_t>& data, const std::string& dir,
-                     const std::string& target) {
+// Appends part `p`, with `head` before and `tail` after it, to `pf`.
+PartError write_part(const PartSource& src, int p, std::vector<uint8_t>& data, PendingFile& pf,
+                     const std::string& head, const std::string& tail) {
     const Layout& lay = src.layout;
     const int n = lay.lines_in(p);
     const uint64_t off = lay.offset_of(p, 0);
     const size_t len = static_cast<size_t>(std::min<uint64_t>(uint64_t(n) * kLineBytes, lay.file_size - off));
     std::fill(data.begin(), data.end(), 0);  // the last line is padded with zeros
     if (!read_exact(src.fd, data.data(), len, off)) return PartError::Read;
-    PendingFile pf;
-    if (!pf.open(dir)) return PartError::Write;
     Header h = src.header;
     h.part = p;
-    std::string text = make_header(h, n) + "\n";
-    if (p == 1) text += make_long_name_line(shorten_long_name(src.original)) + "\n";
+    std::string text = head + make_header(h, n) + src.eol;
+    if (p == 1) text += make_long_name_line(shorten_long_name(src.original)) + src.eol;
     bool ok = pf.write(text.data(), text.size());
     uint8_t line[kLineChars + 1];
-    line[kLineChars] = '\n';
+    line[kLineChars] = static_cast<uint8_t>(src.eol);
     for (int i = 0; i < n && ok; ++i) {
         encode_line(data.data() + size_t(i) * kLineBytes, static_cast<unsigned>(i), line);
         ok = pf.write(line, sizeof line);
     }
-    text = make_footer(src.dos_base, p, lay.parts, src.stamp) + "\n";
-    ok = ok && pf.write(text.data(), text.size()) && pf.commit(target);
+    text = make_footer(src.dos_base, p, lay.parts, src.stamp) + src.eol + tail;
+    ok = ok && pf.write(text.data(), text.size());
     return ok ? PartError::None : PartError::Write;
 }
 
+// The lines around every part: a send command or a format file's head
+// before it; a -t line, a format file's foot, or in a joined file two empty
+// lines after it.
+struct Surround {
+    const EncodeOptions& opt;
+    const FormatFile* format;  // null without -tb or when it was ignored
+    PartNames names;
+
+    std::string lines(const std::vector<std::string>& ls, bool in_head) const {
+        std::string s;
+        for (const auto& l : ls) s += fill_placeholders(l, names, in_head) + opt.line_end;
+        return s;
+    }
+    std::string head(int part) {
+        names.part = part;
+        if (opt.send_text) {
+            char nums[16];
+            std::snprintf(nums, sizeof nums, "%02X/%02X", part & 0xFF, names.parts & 0xFF);
+            const std::string what = names.full_name + " " + nums + opt.line_end;
+            return *opt.send_text + (opt.send_two_lines ? std::string(1, opt.line_end) : std::string(" ")) + what;
+        }
+        return format ? lines(format->head, true) : std::string();
+    }
+    std::string tail(int part) {
+        names.part = part;
+        if (opt.tail_line) return *opt.tail_line + opt.line_end;
+        if (format) return lines(format->foot, false);
+        return opt.join ? std::string(2, opt.line_end) : std::string();
+    }
+};
+
+// A format file named without a directory is looked for in the output
+// directory, where stations keep one per upload area.
+std::string format_path(const EncodeOptions& opt) {
+    const std::string& f = *opt.format_file;
+    return f.find('/') == std::string::npos ? opt.out_dir + f : f;
+}
+
+// Reads the -tb file into `format`, left empty when the file does not start
+// with @@top; any other exit code comes after saying why.
+int load_format(const EncodeOptions& opt, std::optional<FormatFile>& format, std::ostream& out) {
+    const std::string fp = format_path(opt);
+    if (!file_size(fp)) {
+        out << "\a\n'" << fp << "': Can't open. Break.\n";
+        return kExitNotFound;
+    }
+    const std::string text = read_small_file(fp, kMaxTextFileBytes);
+    std::string why;
+    if (!(format = parse_format_file(text, why))) {
+        out << "\a\n'" << fp << "': Not a usable format file: " << why << ". Break.\n";
+        return kExitUsage;
+    }
+    if (!format->in_use) format.reset();
+    return kExitOk;
+}
+
+// "<parts> <base>" into OUTDIR/7plus.fls, for scripts that send the parts.
+bool write_list_file(const EncodeOptions& opt, int parts, const std::string& base, std::ostream& out) {
+    if (write_text_file(opt.out_dir, "7plus.fls", std::to_string(parts) + " " + base + opt.line_end)) return true;
+    out << "Can't write '" << opt.out_dir << "7plus.fls'. Write error. Break.\n";
+    return false;
+}
+
 }  // namespace
+
+EncodeOptions encode_options(const Options& o, const std::string& out_dir) {
+    EncodeOptions e;
+    e.split = o.split;
+    e.split_value = o.split_value;
+    e.ranges = o.ranges;
+    e.overwrite = o.overwrite;
+    e.ask = o.ask;
+    e.out_dir = out_dir;
+    e.tail_line = o.tail_line;
+    e.send_text = o.send_text;
+    e.send_two_lines = o.send_two_lines;
+    if (o.format_file) e.format_file = normalize_path(*o.format_file);
+    e.line_end = o.line_end;
+    e.join = o.join;
+    e.output_name = o.output_name;
+    e.list_file = o.list_file;
+    e.simulate = o.simulate;
+    return e;
+}
 
 int encode_file(const std::string& path, const EncodeOptions& opt, std::ostream& out) {
     Fd in;
     in.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        heading(out, "Encoding...");
         out << "'" << path << "': Can't open. Break.\n";
         return kExitNotFound;
     }
     if (st.st_size == 0) {
+        heading(out, "Encoding...");
         out << "Sorry. Can't encode files with zero filelength!\n";
         return kExitZeroLength;
     }
@@ -117,73 +198,105 @@ int encode_file(const std::string& path, const EncodeOptions& opt, std::ostream&
     const uint64_t size64 = static_cast<uint64_t>(st.st_size);
     const int total_lines = size64 > kMaxFileSize ? max_lines + 1 : lines_for(static_cast<uint32_t>(size64));
     long per_part = lines_per_part(opt, total_lines);
+    if (per_part > kMaxLinesPerPart) {
+        per_part = kMaxLinesPerPart;
+        if (total_lines > kMaxLinesPerPart) out << "Blocksize limited to 512 lines per file.\n";
+    }
+
+    std::optional<FormatFile> format;
+    if (opt.format_file)
+        if (int rc = load_format(opt, format, out); rc != kExitOk) return rc;
+
+    const std::string original = split_path(path).second;
+    const DosName dos = make_dos_name(original);
+    const std::string base = opt.output_name ? *opt.output_name : to_lower(dos.base);
+    const uint32_t stamp = to_dos_time(st.st_mtime);
+
     if (per_part < 0) {
+        heading(out, "Encoding...");
         out << "\aSplit size too small: not even one line fits in a part. Break.\n";
         return kExitUsage;
     }
     if (size64 > kMaxFileSize || (total_lines + per_part - 1) / per_part > kMaxParts) {
+        heading(out, "Encoding...");
         out << "\aNot more than 255 parts allowed.\nChoose different blocksize. Break.\n";
         return kExitTooManyParts;
     }
     const uint32_t size = static_cast<uint32_t>(size64);
     const Layout lay = make_layout(size, static_cast<int>(per_part));
-    for (auto [a, b] : opt.ranges) {
-        int bad = a < 1 ? a : (b > lay.parts ? b : 0);
-        if (bad != 0 || a > b) {
-            out << "\aCan't encode part " << (bad ? bad : a) << " of " << lay.parts << "... No such part. Break.\n";
-            return kExitUsage;
-        }
+    if (opt.simulate) {
+        out << "\nNumber of parts: " << lay.parts << ", Filename of parts: \"" << base << "\"\n";
+        return write_list_file(opt, lay.parts, base, out) ? kExitOk : kExitWrite;
     }
-
-    const std::string original = split_path(path).second;
-    const DosName dos = make_dos_name(original);
-    const std::string base = to_lower(dos.base);
-    const uint32_t stamp = to_dos_time(st.st_mtime);
-
-    // Refuse before writing anything, so that a run either writes all it was
-    // asked for or nothing.
-    std::vector<std::string> existing;
-    for (int p = 1; p <= lay.parts; ++p) {
-        if (!wanted(opt, p)) continue;
-        std::string target = opt.out_dir + part_file_name(base, p, lay.parts);
-        if (file_exists(target)) existing.push_back(target);
+    heading(out, "Encoding...");
+    std::vector<int> parts;
+    for (int p = 1; p <= lay.parts; ++p)
+        if (part_selected(opt.ranges, p)) parts.push_back(p);
+    if (parts.empty()) {
+        int first = kOpenEnd;
+        for (auto [a, b] : opt.ranges) first = std::min(first, a);
+        out << "\aCan't encode part " << first << " of " << lay.parts << "... You're pulling my leg!\n";
+        return kExitUsage;
     }
     if (!opt.out_dir.empty() && !is_directory(opt.out_dir)) {
         out << "Output directory '" << opt.out_dir << "' does not exist. Write error. Break.\n";
         return kExitWrite;
     }
-    if (!existing.empty() && !opt.overwrite) {
-        out << "'" << existing.front() << "' already exists; use -y to overwrite. Break.\n";
-        return kExitWrite;
+
+    // Settle every existing file before writing anything, so that keeping
+    // one leaves the whole set as it was.
+    const std::string joined = opt.out_dir + base + ".upl";
+    std::vector<std::string> targets;
+    if (opt.join) targets.push_back(joined);
+    else
+        for (int p : parts) targets.push_back(opt.out_dir + part_file_name(base, p, lay.parts));
+    std::vector<std::string> existing;
+    for (const auto& t : targets) {
+        if (!file_exists(t)) continue;
+        if (!may_replace(t, opt.overwrite, opt.ask, out)) {
+            out << "'" << t << "' not overwritten. Break.\n";
+            return kExitWrite;
+        }
+        existing.push_back(t);
     }
 
-    PartSource src{in.fd, lay, {}, original, dos.base, stamp};
+    PartSource src{in.fd, lay, {}, original, dos.base, stamp, opt.line_end};
     src.header.parts = lay.parts;
     src.header.dos_name = dos.full();
     src.header.file_size = size;
     src.header.block_lines = lay.block;
+    Surround around{opt, format ? &*format : nullptr, PartNames{original, dos.full(), 1, lay.parts}};
     std::vector<uint8_t> data(size_t(lay.block) * kLineBytes);
-    for (int p = 1; p <= lay.parts; ++p) {
-        if (!wanted(opt, p)) continue;
-        switch (write_part(src, p, data, opt.out_dir, opt.out_dir + part_file_name(base, p, lay.parts))) {
-            case PartError::None:
-                break;
-            case PartError::Read:
-                out << "'" << path << "': Read error. Break.\n";
-                return kExitWrite;
-            case PartError::Write:
-                out << "Write error. Break.\n";
-                return kExitWrite;
-        }
+    PendingFile pf;
+    PartError err = PartError::None;
+    for (size_t i = 0; i < parts.size() && err == PartError::None; ++i) {
+        const int p = parts[i];
+        if (!opt.join && !pf.open(opt.out_dir)) err = PartError::Write;
+        if (opt.join && i == 0 && !pf.open(opt.out_dir)) err = PartError::Write;
+        if (err == PartError::None) err = write_part(src, p, data, pf, around.head(p), around.tail(p));
+        if (err == PartError::None && (!opt.join || i + 1 == parts.size()) && !pf.commit(targets[opt.join ? 0 : i]))
+            err = PartError::Write;
     }
-    for (const auto& e : existing) out << "Existing '" << e << "' overwritten with new file.\n";
+    switch (err) {
+        case PartError::None:
+            break;
+        case PartError::Read:
+            out << "'" << path << "': Read error. Break.\n";
+            return kExitWrite;
+        case PartError::Write:
+            out << "Write error. Break.\n";
+            return kExitWrite;
+    }
+    for (const auto& e : existing) tell_replaced(out, e);
     if (lay.parts == 1)
         out << "Encoded '" << opt.out_dir << part_file_name(base, 1, 1) << "'.\n";
     else
         out << "Encoded '" << opt.out_dir << part_file_name(base, 1, lay.parts) << "' through '" << opt.out_dir
             << part_file_name(base, lay.parts, lay.parts) << "'.\n";
-    out << "\n\nEncoding successful!\n";
-    return kExitOk;
+    out << "\n\n";
+    if (opt.join) out << "Combined output written to '" << joined << "'\n\n\n";
+    out << "Encoding successful!\n";
+    return !opt.list_file || write_list_file(opt, lay.parts, base, out) ? kExitOk : kExitWrite;
 }
 
 }  // namespace sevenplus

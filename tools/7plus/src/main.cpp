@@ -1,4 +1,6 @@
 // 7plus: encoder and decoder for 7PLUS files.
+#include <unistd.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -7,7 +9,10 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    int rc = sevenplus::run_cli(args, std::cout);
+    // Only an operator at a terminal is asked anything; a program that runs
+    // us reads our stdout from a file or pipe.
+    std::istream* ask = ::isatty(STDOUT_FILENO) ? &std::cin : nullptr;
+    int rc = sevenplus::run_cli(args, std::cout, ask);
     std::cout.flush();
     return rc;
 }

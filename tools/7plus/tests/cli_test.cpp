@@ -2,6 +2,9 @@
 // timestamps, extraction from mail files.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "cli.hpp"
 #include "part_edit.hpp"
 #include "test_support.hpp"
 
@@ -40,10 +43,8 @@ TEST(SevenPlusCli, EncoderRefusals) {
     const Case cases[] = {
         {{"-y", "text5k.txt", "missing/"}, 1, "Write error"},
         {{"-y", "-r", "9", "-sb", "3000", "text5k.txt"}, 1, "part 9 of 3"},
-        {{"-y", "-r", "x", "text5k.txt"}, 1, "-r"},
         {{"-y", "-sb", "100", "text5k.txt"}, 1, "Split size"},
         {{"-y", "-sb", "text5k.txt"}, 1, "-sb"},
-        {{"-q", "text5k.txt"}, 1, "Unknown option"},
         {{"-y", "absent.bin", "out/"}, 2, "Can't open"},
     };
     for (const Case& c : cases) {
@@ -56,18 +57,43 @@ TEST(SevenPlusCli, EncoderRefusals) {
     }
 }
 
-TEST(SevenPlusCli, ExistingPartsOverwrittenOnlyWithY) {
-    TempDir t;
-    stage_text5k_input(t.path());
-    write_file(t / "text5k.p02", "old");
-    RunResult r = run(t.path(), {"-sb", "3000", "text5k.txt"});
-    EXPECT_EQ(r.rc, 1) << r.out;
-    EXPECT_EQ(read_file(t / "text5k.p02"), "old");
-    EXPECT_FALSE(fs::exists(t / "text5k.p01"));
-    r = run(t.path(), {"-y", "-sb", "3000", "text5k.txt"});
-    EXPECT_EQ(r.rc, 0);
-    EXPECT_TRUE(r.has_line("Existing 'text5k.p02' overwritten with new file.")) << r.out;
-    EXPECT_EQ(read_file(t / "text5k.p02"), read_file(kRef3000 / "text5k.p02"));
+// A program running us cannot answer, so existing parts are replaced and the
+// console says so; an operator at a terminal is asked unless -y is given.
+TEST(SevenPlusCli, ExistingPartsReplacedUnlessTheOperatorSaysNo) {
+    struct Case { std::optional<std::string> answer; std::vector<std::string> flags; bool replaced; };
+    const Case cases[] = {
+        {std::nullopt, {}, true},  // stdout not a terminal
+        {"y\n", {}, true},
+        {"n\n", {}, false},
+        {"", {}, false},  // stdin ends: nobody said yes
+        {"n\n", {"-y"}, true},
+    };
+    ::setenv("TZ", "UTC", 1);  // footers carry the local time
+    ::tzset();
+    for (const Case& c : cases) {
+        TempDir t;
+        stage_text5k_input(t.path());
+        write_file(t / "out/text5k.p02", "old");
+        std::vector<std::string> args = c.flags;
+        for (const char* a : {"-sb", "3000"}) args.push_back(a);
+        args.push_back((t / "text5k.txt").string());
+        args.push_back((t / "out").string());
+        std::istringstream answer(c.answer.value_or(""));
+        std::ostringstream out;
+        const int rc = run_cli(args, out, c.answer ? &answer : nullptr);
+        SCOPED_TRACE(c.answer.value_or("no terminal") + (c.flags.empty() ? "" : " -y"));
+        const std::string part2 = read_file(t / "out/text5k.p02");
+        if (c.replaced) {
+            EXPECT_EQ(rc, 0) << out.str();
+            EXPECT_NE(out.str().find("\a\nExisting '" + (t / "out/text5k.p02").string() + "' overwritten with new file.\n"),
+                      std::string::npos) << out.str();
+            EXPECT_EQ(part2, read_file(kRef3000 / "text5k.p02"));
+        } else {
+            EXPECT_EQ(rc, 1) << out.str();
+            EXPECT_EQ(part2, "old");
+            EXPECT_EQ(files_in(t / "out"), std::vector<std::string>{"text5k.p02"}) << "nothing else written";
+        }
+    }
 }
 
 TEST(SevenPlusCli, RangeWritesOnlyThosePartsButNamesTheWholeSet) {
@@ -87,6 +113,11 @@ TEST(SevenPlusCli, UsageWithoutArgumentsOrWithH) {
         EXPECT_EQ(r.rc, 0);
         EXPECT_NE(r.out.find("Usage:"), std::string::npos);
     }
+    // Every option the program takes is named.
+    const std::string usage = run(t.path(), {"-H"}).out;
+    for (const char* o : {"-sb ", "-s ", "-sp ", "-r ", "-t ", "-send ", "-send2 ", "-tb ", "-j ", "-u ", "-sim ",
+                          "-k,", "-ka ", "-sysop ", "-c ", "-f ", "-y ", "-p ", "-q ", "-# ", "-x ", "-h "})
+        EXPECT_NE(usage.find(std::string(" ") + o), std::string::npos) << o;
 }
 
 TEST(SevenPlusCli, CorrectionFromChangedOriginalIsRefusedUnlessForced) {

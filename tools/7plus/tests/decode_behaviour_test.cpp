@@ -53,7 +53,7 @@ TEST(SevenPlusDecode, OlderHeaderWithoutLongNameLine) {
 TEST(SevenPlusDecode, PartNamesFoundWithoutRegardToCase) {
     struct Case { const char* arg; bool upper_files; };
     for (Case c : {Case{"text5k", true}, {"TEXT5K", false}, {"TEXT5K", true}, {"text5k.p01", false},
-                   {"TEXT5K.P02", true}}) {
+                   {"TEXT5K.P01", true}}) {
         TempDir t;
         for (const char* n : {"text5k.p01", "text5k.p02", "text5k.p03"})
             copy_into(kText5k3 / n, t.path(), c.upper_files ? std::string("TEXT5K.P0") + n[9] : std::string(n));

@@ -64,6 +64,14 @@ TEST(SevenPlusFaults, EveryFailingDiskCallLeavesARunThatCanBeRepeated) {
          [&](const fs::path& d) { expect_vector_out("index-after-partial-c", d); }},
         {"decode of all parts", "ka-like-k", {"-k", "small"},
          [&](const fs::path& d) { EXPECT_EQ(read_file(d / "small.txt"), small); }},
+        {"parts replace older ones", "encode-existing-no-y", {"-s", "10", "small.txt"},
+         [&](const fs::path& d) { expect_vector_out("encode-existing-no-y", d); }},
+        {"a joined upload with a format file", "tb-with-j", {"-s", "10", "-j", "-tb", "fmt.def", "small.txt"},
+         [&](const fs::path& d) { expect_vector_out("tb-with-j", d); }},
+        {"parts and their list", "hash-fls-encode", {"-#", "-s", "10", "small.txt"},
+         [&](const fs::path& d) { expect_vector_out("hash-fls-encode", d); }},
+        {"extraction over an older file", "x-existing-file", {"mail.log", "-x", "7pl"},
+         [&](const fs::path& d) { expect_vector_out("x-existing-file", d); }},
     };
     for (const Case& c : cases) {
         Counts total;

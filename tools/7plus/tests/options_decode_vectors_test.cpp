@@ -32,27 +32,6 @@ std::vector<std::string> decode_folders() {
     return out;
 }
 
-std::vector<std::string> lines_of(const std::string& s) {
-    std::vector<std::string> out;
-    size_t i = 0;
-    while (i < s.size()) {
-        size_t nl = s.find('\n', i);
-        if (nl == std::string::npos) nl = s.size();
-        out.push_back(s.substr(i, nl - i));
-        i = nl + 1;
-    }
-    return out;
-}
-
-// Regular files under `dir`, as paths relative to it.
-std::set<std::string> tree(const fs::path& dir) {
-    std::set<std::string> out;
-    if (!fs::exists(dir)) return out;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file()) out.insert(fs::relative(e.path(), dir).string());
-    return out;
-}
-
 // The console lines a caller reads; everything else is the program's own words.
 std::set<std::string> caller_lines(const std::string& console) {
     const char* const keys[] = {"Decoding successful!", "Correction successful!", "Compiled correction file",
@@ -76,25 +55,13 @@ TEST_P(SevenPlusOptionDecodeVectors, FilesDeletionsExitCodeAndCallerLinesMatch) 
     const fs::path ref = kOptions / GetParam();
     TempDir t;
     const fs::path cwd = t / "cwd";
-    fs::create_directories(cwd);
-    if (fs::exists(ref / "in")) fs::copy(ref / "in", cwd, fs::copy_options::recursive);
-    for (const auto& f : tree(cwd)) set_time(cwd / f);
-    const std::set<std::string> before = tree(cwd);
-
-    std::vector<std::string> argv = lines_of(read_file(ref / "cmd"));
-    ASSERT_FALSE(argv.empty());
-    std::string args;
-    for (size_t i = 1; i < argv.size(); ++i) args += quote(argv[i]) + " ";
-    const std::string stdin_file = fs::exists(ref / "stdin") ? (ref / "stdin").string() : "/dev/null";
-    const fs::path console = t / "console";
-    const std::string cmd = "cd " + quote(cwd.string()) + " && TZ=UTC " + quote(kBinary) + " " + args + "< " +
-                            quote(stdin_file) + " > " + quote(console.string()) + " 2>&1";
-    const int st = std::system(cmd.c_str());
-    const int rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    const std::string said = read_file(console);
+    const std::set<std::string> before = files_under(ref / "in");
+    const RunResult r = run_option_vector(ref, cwd);
+    const int rc = r.rc;
+    const std::string& said = r.out;
 
     EXPECT_EQ(std::to_string(rc), trim(read_file(ref / "exit"))) << said;
-    const std::set<std::string> made = tree(ref / "out");
+    const std::set<std::string> made = files_under(ref / "out");
     for (const auto& f : made) EXPECT_EQ(read_file(cwd / f), read_file(ref / "out" / f)) << f << " differs\n" << said;
     std::set<std::string> gone;
     if (fs::exists(ref / "deleted"))
@@ -104,7 +71,7 @@ TEST_P(SevenPlusOptionDecodeVectors, FilesDeletionsExitCodeAndCallerLinesMatch) 
     for (const auto& f : before)
         if (!gone.count(f)) want.insert(f);
     want.insert(made.begin(), made.end());
-    EXPECT_EQ(tree(cwd), want) << said;
+    EXPECT_EQ(files_under(cwd), want) << said;
 
     // Decoded and corrected files carry the footer's time.
     if (fs::exists(ref / "mtimes"))

@@ -11,19 +11,6 @@
 
 namespace sevenplus::test {
 
-inline std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
-
-inline std::string join(const std::vector<std::string>& lines, const std::string& eol = "\n") {
-    std::string out;
-    for (const auto& l : lines) out += l + eol;
-    return out;
-}
-
 // Recomputes Y and ZZ of a header, long-name or footer line after an edit.
 inline void reseal_meta_line(std::string& l) {
     auto* p = reinterpret_cast<uint8_t*>(l.data());

@@ -112,5 +112,46 @@ TEST(SevenPlusRoundTrip, OverTheLimitIsRefusedLikeTheReference) {
     EXPECT_EQ(run(t.path(), {"-y", "mid.bin", "out"}).rc, 8);
 }
 
+// Whatever an option adds around the parts, our own decoder still reads them
+// (a joined file after -x has split it again), and the file comes back.
+TEST(SevenPlusRoundTrip, EveryOptionThatShapesThePartsDecodesBack) {
+    struct Case { std::vector<std::string> args; const char* decode_as; bool joined; };
+    const Case cases[] = {
+        {{"-t", "/ex"}, "f", false},
+        {{"-send", "sp all @ww"}, "f", false},
+        {{"-send2", "sp all @ww", "-t", "73 de x"}, "f", false},
+        {{"-p"}, "f", false},
+        {{"-tb", "fmt.def"}, "f", false},
+        {{"-tb", "fmt.def", "-p", "-send", "sp"}, "f", false},
+        {{"-u", "Renamed"}, "Renamed", false},
+        {{"-j"}, "f", true},
+        {{"-j", "-p", "-send2", "sp all", "-t", "/ex"}, "f", true},
+        {{"-j", "-tb", "fmt.def"}, "f", true},
+    };
+    const std::string data = random_bytes(5000, 41);  // 81 lines: 5 parts of 20
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        TempDir t;
+        write_file(t / "f.bin", data);
+        write_file(t / "out/fmt.def", "@@top\nTo: %O part %p of %q\n@@bottom\n@@ end %n\n");
+        std::vector<std::string> args = c.args;
+        for (const char* a : {"-s", "20", "f.bin", "out"}) args.push_back(a);
+        ASSERT_EQ(run(t.path(), args).rc, 0);
+        fs::remove(t / "f.bin");
+        fs::remove(t / "out/fmt.def");
+        if (c.joined) {
+            RunResult x = run(t / "out", {"f.upl", "-x"});
+            ASSERT_EQ(x.rc, 0) << x.out;
+            fs::remove(t / "out/f.upl");
+        }
+        RunResult r = run(t / "out", {"-k", c.decode_as});
+        EXPECT_EQ(r.rc, 0) << r.out;
+        EXPECT_EQ(read_file(t / "out/f.bin"), data);
+        EXPECT_EQ(files_in(t / "out"), std::vector<std::string>{"f.bin"});
+    }
+}
+
 }  // namespace
 }  // namespace sevenplus::test

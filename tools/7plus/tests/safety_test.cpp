@@ -29,6 +29,21 @@ TEST(SevenPlusSafety, UnsafeLongNamesFallBackToThe83Name) {
     }
 }
 
+// Extraction replaces existing files when a program runs it, so a text block
+// from the air is written only as the error report or correction it claims.
+TEST(SevenPlusSafety, ExtractionWritesOnlyReportsAndCorrectionsFromTextBlocks) {
+    TempDir t;
+    write_file(t / "mail.in", "the station's import file\n");
+    std::string mail;
+    for (const char* title : {"MAIL.IN", "ZEB-7.CFG", "X.ERR", "X.C01", "../X.COR"})
+        mail += std::string(" go_text. ") + title + "\nbody\nCRC 0000\n stop_text.\n";
+    write_file(t / "log.txt", mail);
+    RunResult r = run(t.path(), {"log.txt", "-x"});
+    EXPECT_EQ(r.rc, 0) << r.out;
+    EXPECT_EQ(read_file(t / "mail.in"), "the station's import file\n");
+    EXPECT_EQ(files_in(t.path()), (std::vector<std::string>{"___x.cor", "log.txt", "mail.in", "x.c01", "x.err"}));
+}
+
 TEST(SevenPlusSafety, HostileDosNameInHeaderStaysInCurrentDirectory) {
     TempDir t;
     fs::create_directory(t / "rx");

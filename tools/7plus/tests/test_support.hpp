@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -115,6 +116,50 @@ inline std::vector<std::string> files_in(const fs::path& dir) {
         if (e.is_regular_file()) out.push_back(e.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// The lines of a text without their LF; an empty line stays, the end does not.
+inline std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+inline std::string join(const std::vector<std::string>& lines, const std::string& eol = "\n") {
+    std::string out;
+    for (const auto& l : lines) out += l + eol;
+    return out;
+}
+
+// Regular files anywhere under `dir`, as paths relative to it.
+inline std::set<std::string> files_under(const fs::path& dir) {
+    std::set<std::string> out;
+    if (!fs::exists(dir)) return out;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) out.insert(fs::relative(e.path(), dir).string());
+    return out;
+}
+
+// Runs one folder of the option vectors as the reference program was run:
+// its in/ copied to `cwd` with the vectors' time, its argument vector, stdin
+// from its stdin file or /dev/null, stdout to a file, TZ=UTC.
+inline RunResult run_option_vector(const fs::path& ref, const fs::path& cwd) {
+    fs::create_directories(cwd);
+    if (fs::exists(ref / "in")) fs::copy(ref / "in", cwd, fs::copy_options::recursive);
+    for (const auto& f : files_under(cwd)) set_time(cwd / f);
+    const std::vector<std::string> argv = lines_of(read_file(ref / "cmd"));
+    std::string args;
+    for (size_t i = 1; i < argv.size(); ++i) args += quote(argv[i]) + " ";  // argv[0] does not matter
+    const fs::path in = fs::exists(ref / "stdin") ? ref / "stdin" : fs::path("/dev/null");
+    const fs::path out = cwd.parent_path() / (cwd.filename().string() + ".console");
+    const std::string cmd = "cd " + quote(cwd.string()) + " && TZ=UTC " + quote(kBinary) + " " + args + "< " +
+                            quote(in.string()) + " > " + quote(out.string()) + " 2>&1";
+    const int st = std::system(cmd.c_str());
+    RunResult r;
+    r.rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.out = read_file(out);
+    return r;
 }
 
 inline std::string first_line(const std::string& s) { return s.substr(0, s.find('\n')); }
