@@ -1,5 +1,9 @@
 // ZEB-7: companion server for the ZEB packet-radio mailbox. The host runs it
 // once for every stored message, and now and then with the word UPDATE.
+// The whole run lives in the library (see zeb7_main.h) so that harnesses can
+// drive it in-process; the program's own main only finds where it lies.
+#include "zeb7_main.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -60,10 +64,10 @@ int message_mode(Run& run) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int zeb7_main(int argc, char** argv, const std::string& program_path) {
   Run run;
   run.d = plat::today();
-  run.Config_dir = own_program_path(argc > 0 ? argv[0] : nullptr);
+  run.Config_dir = program_path;
   if (argc > 1) run.infile = argv[1];
   if (argc > 3) run.Users_callsign = argv[3];
 

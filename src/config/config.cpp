@@ -59,6 +59,13 @@ std::string get_str(plat::File& f) {
 ConfigResult read_config(const std::string& path, Config& cfg) {
   plat::File f;
   if (!f.open(path, "rt")) return ConfigResult::CannotOpen;
+  ConfigResult r = parse_config(f, cfg);
+  // Usually there already; when it cannot be made, filing reports it later.
+  if (r == ConfigResult::Ok) plat::make_dir(cfg.MoveDir);
+  return r;
+}
+
+ConfigResult parse_config(plat::File& f, Config& cfg) {
   cfg = Config{};
   cfg.version = val(f);
   if (cfg.version != 9999) return ConfigResult::WrongVersion;
@@ -71,7 +78,6 @@ ConfigResult read_config(const std::string& path, Config& cfg) {
   cfg.dirc = get_str(f);
   cfg.move = sw();
   cfg.MoveDir = get_str(f);
-  plat::make_dir(cfg.MoveDir);  // usually exists already; failure is fine
   cfg.p7ver = val(f);
   cfg.size = val(f);
   if (cfg.size > 10000 || cfg.size < 1000) cfg.size = 3000;
