@@ -113,6 +113,7 @@ const Station& build_station(int num_per) {
   static Station st;
   const std::string& r = scratch();
   st.root = r;
+  st.num_per = num_per;
   st.zeb = r + "/zeb";
   st.capture = r + "/capture";
   st.received = r + "/received";
@@ -149,8 +150,15 @@ const Station& build_station(int num_per) {
 }
 
 Run station_run(const Station& st) {
+  // The file is the same for every input of a target: read once.
+  static Config cfg;
+  static int read_for = -1;
+  if (read_for != st.num_per) {
+    require(read_config(st.cfg_path, cfg) == ConfigResult::Ok, "station configuration");
+    read_for = st.num_per;
+  }
   Run run;
-  require(read_config(st.cfg_path, run.cfg) == ConfigResult::Ok, "station configuration");
+  run.cfg = cfg;
   run.Config_dir = st.cfg_path;
   run.d = plat::DateRec{2026, 13, 12};
   run.Users_callsign = "QQ0ZZZ";

@@ -44,6 +44,7 @@ void use_codec_in_process();
 // program "prog/zeb-7" with its configuration beside it.
 struct Station {
   std::string root, zeb, capture, received, files, program, cfg_path;
+  int num_per = 0;
 };
 // Builds the station afresh (after clear_scratch), makes its root the
 // current directory and returns where it lies.
