@@ -2,6 +2,8 @@
 // damage, read for a requester (first piece) and counted on. Each record
 // must format back into its own bytes, and a count that was committed must
 // be read back.
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -35,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RequestBook again;
   fuzz::require(again.open(run, who), "the committed book opens");
   fuzz::require(again.found(), "the requester is in the committed book");
-  const int16_t expect = same_month ? static_cast<int16_t>(before.num + 2) : 2;
+  // The count stops at the largest a record holds.
+  const int16_t expect = same_month ? static_cast<int16_t>(std::min(before.num + 2, SHRT_MAX)) : 2;
   fuzz::require(again.record().num == expect, "the count was added");
   again.abandon();
   return 0;
