@@ -19,7 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::require(again.has_value(), "a written index reads");
     fuzz::require(again->info.dos_name == idx->info.dos_name && again->info.size == idx->info.size &&
                       again->info.block == idx->info.block &&
-                      again->info.long_name == idx->info.long_name,
+                      // Without a usable long name the 8.3 name is written in
+                      // its place: the file is named the same either way.
+                      again->info.output_name() == idx->info.output_name(),
                   "a written index names the same file");
     fuzz::require(again->missing == idx->missing, "a written index misses the same lines");
   }
