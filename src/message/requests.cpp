@@ -15,7 +15,10 @@ namespace {
 void log_line(Run& run, const std::string& text) {
   std::string path = run.in_zeb("ZEB-7.LOG");
   plat::File log;
-  bool ok = log.open(path, "at") && log.write(text);
+  bool ok = log.open(path, "at");
+  // The log is kept as well as it can be; a line it misses stops nothing.
+  if (ok) log.set_best_effort();
+  ok = ok && log.write(text);
   ok = log.close() && ok;
   if (!ok) run.trace("Can't write %s\n", path.c_str());
 }
