@@ -1,5 +1,9 @@
 // ZEB-7: companion server for the ZEB packet-radio mailbox. The host runs it
 // once for every stored message, and now and then with the word UPDATE.
+// The whole run lives in the library (see zeb7_main.h) so that harnesses can
+// drive it in-process; the program's own main only finds where it lies.
+#include "zeb7_main.h"
+
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -23,9 +27,6 @@
 #include <unistd.h>
 
 // The test build that makes a chosen disk call fail; zeb-7 itself never has it.
-#ifdef ZEB7_FAULT_BUILD
-#include "faulty_disk.h"
-#endif
 
 namespace {
 
@@ -76,13 +77,10 @@ int message_mode(Run& run) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-#ifdef ZEB7_FAULT_BUILD
-  install_fault_from_env();
-#endif
+int zeb7_main(int argc, char** argv, const std::string& program_path) {
   Run run;
   run.d = plat::today();
-  run.Config_dir = own_program_path(argc > 0 ? argv[0] : nullptr);
+  run.Config_dir = program_path;
   if (argc > 1) run.infile = argv[1];
   if (argc > 3) run.Users_callsign = argv[3];
 
@@ -111,6 +109,14 @@ int main(int argc, char** argv) {
   // One run at a time per station, for the whole run: the lock waits as long
   // as another run holds it, and the kernel frees it when a run dies.
   const int lock = plat::disk().lock(plat::native(run.in_zeb("zeb-7.lck")));
+  // Given back when the run ends: a harness running many runs in one
+  // process would otherwise keep one descriptor per run.
+  struct LockHolder {
+    int fd;
+    ~LockHolder() {
+      if (fd >= 0) ::close(fd);
+    }
+  } holder{lock};
   if (lock < 0) {
     run.open_trace();
     run.trace("Can't lock %s: running alone is not certain\n", run.in_zeb("zeb-7.lck").c_str());

@@ -121,6 +121,21 @@ TEST(Config, ListsAndMoveDir) {
   EXPECT_EQ(cfg.MoveDir, t / "moved");
 }
 
+// Reading alone gives the same settings and makes nothing: a file that names
+// a directory anywhere on the machine can be read without creating it.
+TEST(Config, ParsingAloneMakesNoDirectory) {
+  TempDir t;
+  write_file(t / "z.cfg", cfg_with(defaults(t / "moved")));
+  plat::File f(t / "z.cfg", "rt");
+  Config parsed, read;
+  ASSERT_EQ(parse_config(f, parsed), ConfigResult::Ok);
+  EXPECT_FALSE(testutil::file_exists(t / "moved"));
+  ASSERT_EQ(read_config(t / "z.cfg", read), ConfigResult::Ok);
+  EXPECT_EQ(parsed.MoveDir, read.MoveDir);
+  EXPECT_EQ(parsed.Maxreq, read.Maxreq);
+  EXPECT_TRUE(plat::is_directory(t / "moved"));
+}
+
 TEST(Config, IndentedHashIsASettingAndLaterOnesShift) {
   TempDir t;
   auto v = defaults(t / "m");

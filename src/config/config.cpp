@@ -73,6 +73,14 @@ std::string get_str(plat::File& f, std::string* label) {
 ConfigResult read_config(const std::string& path, Config& cfg) {
   plat::File f;
   if (!f.open(path, "rt")) return ConfigResult::CannotOpen;
+  ConfigResult r = parse_config(f, cfg);
+  // Usually there already; when it cannot be made, filing reports it later.
+  // An empty name would be the current directory; start-up reports it.
+  if (r == ConfigResult::Ok && !cfg.MoveDir.empty()) plat::make_dir(cfg.MoveDir);
+  return r;
+}
+
+ConfigResult parse_config(plat::File& f, Config& cfg) {
   cfg = Config{};
   cfg.labels.assign(18, std::string());
   cfg.version = val(f, &cfg.labels[0]);
@@ -89,8 +97,6 @@ ConfigResult read_config(const std::string& path, Config& cfg) {
   cfg.dirc = text();
   cfg.move = sw();
   cfg.MoveDir = text();
-  // An empty name would be the current directory; start-up reports it.
-  if (!cfg.MoveDir.empty()) plat::make_dir(cfg.MoveDir);  // usually exists; failure is fine
   cfg.p7ver = num();
   cfg.size = num();
   if (cfg.size > 10000 || cfg.size < 1000) cfg.size = 3000;

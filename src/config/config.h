@@ -55,6 +55,10 @@ enum class ConfigResult { Ok, WrongVersion, CannotOpen };
 // Reads the whole file into `cfg` and creates `MoveDir`. Stops right after a
 // version other than 9999.
 ConfigResult read_config(const std::string& path, Config& cfg);
+// The same reading from an open file, touching nothing else: no directory is
+// made. Trust: the operator's file, but cut short, over-long lines, binary
+// bytes and absurd numbers must still read without harm.
+ConfigResult parse_config(plat::File& f, Config& cfg);
 
 // The configuration file's name for a program at `exe_path`: the extension of
 // the file name replaced by "cfg" (or ".cfg" added when it has none).

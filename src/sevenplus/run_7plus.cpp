@@ -2,7 +2,10 @@
 
 #include "platform/platform.h"
 
+SevenplusRunner run_7plus_in_process = nullptr;
+
 int run_7plus(const Run& run, const std::vector<std::string>& args) {
+  if (run_7plus_in_process) return run_7plus_in_process(args, "7presu");
   // "7plus.exe" finds a program named "7plus" too.
   std::string prog = plat::program_path(run.in_zeb("7plus.exe"));
   return plat::run_program(prog, args, "7presu");

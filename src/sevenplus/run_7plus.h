@@ -12,6 +12,13 @@
 // given through plat::native() so that any 7plus build finds them.
 int run_7plus(const Run& run, const std::vector<std::string>& args);
 
+// Harnesses that must not start programs (fuzz targets run thousands of runs a
+// second, in one process) put our codec here; run_7plus then calls it with the
+// same words and the name of the file for its console output. Empty in zeb-7.
+using SevenplusRunner = int (*)(const std::vector<std::string>& args,
+                                const std::string& stdout_file);
+extern SevenplusRunner run_7plus_in_process;
+
 // The lines of "7presu" in `dir` (at most 80 characters each); empty when it
 // cannot be opened. `opened` tells the two apart.
 std::vector<std::string> read_7presu(const std::string& dir, bool* opened = nullptr);

@@ -137,8 +137,10 @@ std::string index_bytes(const MetaIndex& idx) {
     const std::string short_name = to_lower(idx.info.dos_name);
     std::string s = kMagic;
     s += short_name + "\n";
-    // Without part 1 the full name is not known; the 8.3 name stands in.
-    s += idx.info.long_name.value_or(short_name) + "\n";
+    // Without part 1 the full name is not known; the 8.3 name stands in, in
+    // the form the file would be written under, so that resuming from this
+    // index names the file as the decode that wrote it would have.
+    s += idx.info.long_name.value_or(to_lower(make_dos_name(idx.info.dos_name).full())) + "\n";
     put32(s, idx.info.timestamp);
     put16(s, static_cast<uint16_t>(idx.info.block));
     const LineRanges ranges = ranges_of(idx.missing);

@@ -1,11 +1,15 @@
 // 8.3 names, plain-name rules, DOS timestamps, header lines.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
+#include <unistd.h>
+
 #include "dos_name.hpp"
 #include "dos_time.hpp"
+#include "meta_index.hpp"
 #include "meta_lines.hpp"
 
 namespace sevenplus {
@@ -99,3 +103,32 @@ TEST(SevenPlusHeader, BuildsAndParsesAndRefusesAbsurdCounts) {
 
 }  // namespace
 }  // namespace sevenplus
+
+// An index kept without the long name (part 1 never came) must name the file
+// the same when a later run reads it back: the 8.3 form stands in for the
+// long name, never a header's raw name that the 8.3 form would have cut.
+TEST(SevenPlusDosName, IndexWithoutLongNameReadsBackUnderTheSameName) {
+    char dir[] = "/tmp/7plus-index-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    for (const char* dos : {"SMALL.TXT", "SMAL.7PLT", "LONGNAMEX.BIN"}) {
+        SCOPED_TRACE(dos);
+        sevenplus::MetaIndex idx;
+        idx.info.dos_name = dos;
+        idx.info.size = 1000;
+        idx.info.block = 10;
+        idx.missing.assign(17, 0);
+        idx.missing[3] = 1;
+        const std::string path = std::string(dir) + "/x.7ix";
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        const std::string bytes = sevenplus::index_bytes(idx);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        auto back = sevenplus::read_index(path);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(back->info.output_name(), idx.info.output_name());
+        EXPECT_EQ(back->missing, idx.missing);
+        std::remove(path.c_str());
+    }
+    ::rmdir(dir);
+}
