@@ -30,6 +30,17 @@ bool file_exists(const std::string& path);
 void make_dirs(const std::string& path);
 std::vector<std::string> list_dir(const std::string& path);
 
+// What a run of a built program gave.
+struct RunResult {
+  int status = -1;
+  std::string out;  // standard output
+};
+// Runs `program` with `args` in the directory `dir`, with `env` added to its
+// environment and no controlling terminal; standard output is captured in
+// "DIR/stdout.txt".
+RunResult run_binary(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& dir, const std::map<std::string, std::string>& env = {});
+
 // Settings of a station's configuration file; defaults suit most tests.
 struct StationConfig {
   int version = 9999;
@@ -66,10 +77,7 @@ class Station {
   // Writes a message file under zeb/msgs and returns its path.
   std::string message(const std::string& name, const std::string& text);
 
-  struct Result {
-    int status = -1;
-    std::string out;  // standard output
-  };
+  using Result = RunResult;
   // Runs the station's zeb-7 with `args`, with `env` added to its environment.
   Result run(const std::vector<std::string>& args,
              const std::map<std::string, std::string>& env = {}) const;

@@ -39,7 +39,7 @@ bool names_station_file(const Run& run, const std::string& name) {
   if (!plat::same_file(run.cfg.zeb_capture, run.cfg.zeb)) return false;
   static constexpr const char* kStationFiles[] = {
       "mail.in",   "numb.dat",    "Numb.las",  "numb.7",     "mail.7",    "mail.7n",
-      "request.lst", "request.new", "ZEB-7.LOG", "zeb-7.dbg", "ignore.lst", "hroute.zeb",
+      "request.lst", "request.new", "ZEB-7.LOG", "ZEB-7.DAY", "zeb-7.dbg", "ignore.lst", "hroute.zeb",
       "zeb.cfg",   "7presu",      "7plus",     "7plus.exe"};
   for (const char* f : kStationFiles)
     if (equal_nocase(name, f)) return true;

@@ -2,45 +2,17 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "host/format.h"
 #include "platform/file.h"
 #include "platform/platform.h"
+#include "server/counter.h"
+#include "server/queue_file.h"
 #include "server/stop_point.h"
 #include "server/text_reader.h"
 
 namespace {
-
-// The counter "numb.7": a 4-byte date, then "%04d %04d" (released on that
-// date, waiting), with no line end.
-struct Counter {
-  plat::DateRec date;
-  int sent = 0;
-  int waiting = 0;
-};
-
-// Reads the counter from the open file; numbers that cannot be read are 0.
-Counter read_counter(plat::File& f) {
-  Counter c;
-  unsigned char raw[4] = {0, 0, 0, 0};
-  f.read(reinterpret_cast<char*>(raw), 4);
-  c.date = plat::get_date(raw);
-  char text[64];
-  size_t n = f.read(text, sizeof text - 1);
-  text[n] = '\0';
-  // Two whitespace-separated decimal numbers; one that cannot be read is 0.
-  char* p = text;
-  char* end = nullptr;
-  long sent = std::strtol(p, &end, 10);
-  if (end == p) return c;
-  c.sent = static_cast<int>(std::clamp(sent, -99999999L, 99999999L));
-  p = end;
-  long waiting = std::strtol(p, &end, 10);
-  if (end != p) c.waiting = static_cast<int>(std::clamp(waiting, -99999999L, 99999999L));
-  return c;
-}
 
 std::string counter_bytes(const plat::DateRec& d, int sent, int waiting) {
   unsigned char raw[4];
@@ -122,14 +94,9 @@ void send_it(Run& run, int cnt, int Num) {
   if (Num != 0 && have_queue) {
     std::string line;
     while (released < Num_per - cnt) {
-      if (!in.read_line(line, 80)) break;
+      if (!next_queued_message(in, line)) break;
       ++released;
-      // One message: from here up to and including its "/EX" line, or to
-      // the end of the queue when that line is missing.
-      do {
-        ok = out.write(line) && ok;
-        if (line == "/EX\n" || line == "/EX") break;
-      } while (in.read_line(line, 80));
+      ok = out.write(line) && ok;
     }
   }
   if (ok) ok = out.sync();
