@@ -436,8 +436,8 @@ TEST(Attachment, NeverReplacesTheStationsSevenplusProgram) {
 TEST(Attachment, NeverReplacesTheFilesOfTheHostDirectory) {
   // With captures kept in the host directory, a message must not become the
   // import file, a list, a counter or the log, whether they exist yet or not.
-  for (const char* name : {"MAIL.IN", "numb.dat", "REQUEST.LST", "zeb-7.log", "ack.txt",
-                           "dirc.lst", "Mail.7"}) {
+  for (const char* name : {"MAIL.IN", "numb.dat", "REQUEST.LST", "zeb-7.log", "Zeb-7.Day",
+                           "ack.txt", "dirc.lst", "Mail.7"}) {
     SCOPED_TRACE(name);
     testutil::Station s;
     testutil::write_file(s.zeb() + "/numb.7", "counter");

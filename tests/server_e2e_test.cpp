@@ -123,6 +123,16 @@ TEST(ServerE2E, FileRequestsAreServedLoggedAndBooked) {
             "Request from : QQ1ABC@QQ0BBS.#QQ.EU for /REQFIL README.TXT : File Sent Ok\n"
             "Request from : QQ1ABC@QQ0BBS.#QQ.EU for /REQFIL FRED.ZIP P2 : File Part Sent Ok\n"
             "Request from : QQ1ABC@QQ0BBS.#QQ.EU for /REQFIL NOPE.ZIP : File Not Found\n");
+  // The same lines, each after the day of its run, for summing up by day.
+  const plat::DateRec d = plat::today();
+  char day[16];
+  std::snprintf(day, sizeof day, "%04d-%02d-%02d ", d.da_year, d.da_mon, d.da_day);
+  std::string dated;
+  for (size_t a = 0, b; a < e.log().size(); a = b + 1) {
+    b = e.log().find('\n', a);
+    dated += day + e.log().substr(a, b - a + 1);
+  }
+  EXPECT_EQ(testutil::read_file(e.s.zeb() + "/ZEB-7.DAY"), dated);
   std::string book = testutil::read_file(e.s.zeb() + "/request.lst");
   ASSERT_EQ(book.size(), 88u);
   EXPECT_EQ(book.substr(0, 21), std::string("QQ1ABC@QQ0BBS.#QQ.EU\0", 21));
