@@ -177,7 +177,10 @@ TEST_P(AdminCheck, FindsTheProblem) {
   const BrokenCase& bc = GetParam();
   Sound s;
   bc.breakit(s);
+  s.check();  // writes the configuration
+  const auto before = testutil::tree_snapshot(s.s.root());
   testutil::RunResult r = s.check();
+  EXPECT_TRUE(testutil::tree_snapshot(s.s.root()) == before);  // nothing made, nothing changed
   std::string want = bc.problem;
   for (size_t p; (p = want.find("{ROOT}")) != std::string::npos;) want.replace(p, 6, s.s.root());
   EXPECT_NE(r.out.find(want + "\n"), std::string::npos) << "want: " << want << "\ngot:\n" << r.out;

@@ -276,6 +276,7 @@ TEST_P(AdminStations, EveryCommandAsTextAndJson) {
   if (sc.real_7plus) GTEST_SKIP() << "our 7plus is not built";
 #endif
   sc.work(a);
+  const auto before = testutil::tree_snapshot(a.s.root());
   for (const Expect& e : sc.expect) {
     std::vector<std::string> args;
     for (const std::string& w : e.args) args.push_back(a.fill(w));
@@ -291,11 +292,9 @@ TEST_P(AdminStations, EveryCommandAsTextAndJson) {
     for (const std::string& piece : e.json) EXPECT_NE(json.out.find(a.fill(piece)), std::string::npos)
         << "missing: " << a.fill(piece) << "\nin:\n" << json.out;
   }
-  // Reading changed nothing: no new file anywhere on the station.
-  std::vector<std::string> before = testutil::list_dir(a.s.zeb());
-  a.admin({"status"});
+  // Reading changed nothing anywhere on the station, byte for byte.
   a.admin({"check"});
-  EXPECT_EQ(testutil::list_dir(a.s.zeb()), before);
+  EXPECT_TRUE(testutil::tree_snapshot(a.s.root()) == before);
 }
 
 INSTANTIATE_TEST_SUITE_P(, AdminStations, testing::ValuesIn(station_cases()),

@@ -54,6 +54,16 @@ std::vector<std::string> list_dir(const std::string& path) {
   return names;
 }
 
+std::map<std::string, std::string> tree_snapshot(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    std::string rel = fs::relative(e.path(), dir).string();
+    if (rel == "stdout.txt") continue;
+    files[rel] = e.is_directory() ? "/" : read_file(e.path());
+  }
+  return files;
+}
+
 std::string config_text(const StationConfig& c, const std::string& zeb,
                         const std::string& capture, const std::string& moved) {
   std::ostringstream o;

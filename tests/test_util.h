@@ -29,6 +29,9 @@ std::string read_file(const std::string& path);  // empty when missing
 bool file_exists(const std::string& path);
 void make_dirs(const std::string& path);
 std::vector<std::string> list_dir(const std::string& path);
+// Every file and directory under `dir` with its content (directories map to
+// "/"), except the standard output that run_binary leaves there.
+std::map<std::string, std::string> tree_snapshot(const std::string& dir);
 
 // What a run of a built program gave.
 struct RunResult {
