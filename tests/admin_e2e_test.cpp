@@ -17,17 +17,6 @@ namespace {
 using testutil::read_file;
 using testutil::write_file;
 
-// Writes $PARTS parts named FRED.Pnn into the output directory (the last
-// argument), as the station's 7plus would.
-const char kEncoder[] =
-    "for a; do last=$a; done\n"
-    "i=1\n"
-    "while [ $i -le $PARTS ]; do\n"
-    "  printf ' go_7+. %03d of %03d FRED.ZIP\\nbody %d\\n' $i $PARTS $i > \"$last/$(printf "
-    "'FRED.P%02X' $i)\"\n"
-    "  i=$((i+1))\n"
-    "done\n";
-
 std::string request(const std::string& body) {
   return "SPQQ0ZZZ<QQ1ABC\nFiles please\nR:951107/1405Z @:QQ0BBS.#QQ.EU [Town] $:1234\n\n" + body +
          "73 de QQ1ABC\n";
@@ -45,7 +34,7 @@ struct AdminStation {
     write_file(s.zeb() + "/ack.txt", "73\n");
     write_file(s.zeb() + "/dirc.lst", "Files at QQ0ZZZ\n&" + s.root() + "/files\nFRED.ZIP  a zip file\n&" +
                                           s.root() + "/files TEXT\nREADME.TXT  about us\n");
-    write_file(s.root() + "/encoder.sh", kEncoder);
+    write_file(s.root() + "/encoder.sh", testutil::kFakeEncoder);
     env["FAKE7PLUS_SCRIPT"] = s.root() + "/encoder.sh";
     env["PARTS"] = "3";
   }

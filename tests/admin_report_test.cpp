@@ -29,12 +29,9 @@ struct ReportStation {
     testutil::make_dirs(s.root() + "/files");
     write_file(s.root() + "/files/FRED.ZIP", "zip\n");
     write_file(s.zeb() + "/dirc.lst", "&" + s.root() + "/files\nFRED.ZIP  zip\n");
-    write_file(s.root() + "/encoder.sh",
-               "for a; do last=$a; done\ni=1\nwhile [ $i -le 4 ]; do\n"
-               "  printf ' go_7+. %03d of 004 FRED.ZIP\\nbody\\n' $i > \"$last/FRED.P0$i\"\n"
-               "  i=$((i+1))\ndone\n");
+    write_file(s.root() + "/encoder.sh", testutil::kFakeEncoder);
     s.run({s.message("1", "SPQQ0ZZZ<QQ1ABC\nFiles\n\n/REQFIL FRED.ZIP\n/REQDIR\n"), "-", "QQ0ZZZ"},
-          {{"FAKE7PLUS_SCRIPT", s.root() + "/encoder.sh"}});
+          {{"FAKE7PLUS_SCRIPT", s.root() + "/encoder.sh"}, {"PARTS", "4"}});
     std::string history;
     const char* results[] = {"File Sent Ok", "File Not Found", "File Part Sent Ok"};
     long today = days_from_epoch(plat::today());

@@ -33,6 +33,18 @@ std::vector<std::string> list_dir(const std::string& path);
 // "/"), except the standard output that run_binary leaves there.
 std::map<std::string, std::string> tree_snapshot(const std::string& dir);
 
+// A script for the fake 7plus that encodes as the station's 7plus would:
+// $PARTS parts named FRED.Pnn in the output directory (its last argument).
+inline constexpr char kFakeEncoder[] =
+    "for a; do last=$a; done\n"
+    "echo \"Encoding successful!\"\n"
+    "i=1\n"
+    "while [ $i -le $PARTS ]; do\n"
+    "  printf ' go_7+. %03d of %03d FRED.ZIP\\nbody %d\\n' $i $PARTS $i > \"$last/$(printf "
+    "'FRED.P%02X' $i)\"\n"
+    "  i=$((i+1))\n"
+    "done\n";
+
 // What a run of a built program gave.
 struct RunResult {
   int status = -1;

@@ -31,21 +31,17 @@ void Json::before_value() {
   }
 }
 
-Json& Json::object() {
+Json& Json::open(char bracket, char closer) {
   before_value();
-  out_ += "{";
+  out_ += bracket;
   first_.push_back(true);
-  closers_.push_back('}');
+  closers_.push_back(closer);
   return *this;
 }
 
-Json& Json::array() {
-  before_value();
-  out_ += "[";
-  first_.push_back(true);
-  closers_.push_back(']');
-  return *this;
-}
+Json& Json::object() { return open('{', '}'); }
+
+Json& Json::array() { return open('[', ']'); }
 
 Json& Json::end() {
   out_ += closers_.back();

@@ -30,6 +30,7 @@ class Json {
   static std::string quote(std::string_view s);
 
  private:
+  Json& open(char bracket, char closer);
   void before_value();
   std::string out_;
   std::vector<bool> first_;     // per open container: nothing written yet
