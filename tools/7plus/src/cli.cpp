@@ -3,8 +3,12 @@
 #include <cctype>
 #include <cstdlib>
 
+#include <unistd.h>
+
 #include "correction.hpp"
+#include "decode_commands.hpp"
 #include "decoder.hpp"
+#include "error_report.hpp"
 #include "dos_name.hpp"
 #include "encoder.hpp"
 #include "exit_codes.hpp"
@@ -17,21 +21,31 @@ namespace {
 const char* const kUsage =
     "Usage:\n"
     "  7plus [-y] [-sb SIZE | -s LINES | -sp PARTS] [-r RANGE] FILE [OUTDIR]   encode\n"
-    "  7plus [-k] [-y] [-sysop] NAME          decode NAME.7pl or NAME.p01...\n"
-    "  7plus [-sb SIZE] NAME.err [ORIGINAL]   make a correction file (run beside the original)\n"
+    "  7plus [-k] [-y] [-sysop] [-#] NAME     decode NAME.7pl or NAME.p01...; with NAME.7ix here,\n"
+    "                                         complete that decode with NAME.cor or the parts\n"
+    "  7plus -sysop FILE.EXT                  decode the first part held in FILE.EXT\n"
+    "  7plus [-sb SIZE | -s N] NAME.err [ORIGINAL | DIR/]  make a correction file\n"
     "  7plus [-k] [-f] [-y] NAME.cor          apply a correction file (and NAME.c01...)\n"
+    "  7plus -c [-k] NAME.pNN                 use a part as a correction for NAME.7ix/NAME.7mf\n"
+    "  7plus NAME.7ix                         write NAME's error report again from the index\n"
+    "  7plus A.err [B.err...] -j              join error reports into A.err (default A.e01...)\n"
     "  7plus [-y] -x MAILFILE                 extract parts from a collected mail file\n"
     "Options:\n"
-    "  -y      overwrite existing output files\n"
-    "  -k      delete parts and other obsolete files after use\n"
+    "  -y      overwrite existing output files (a decoded or corrected file always\n"
+    "          replaces an old one when stdout is not a terminal, and says so)\n"
+    "  -k, -ka delete parts and other obsolete files after use\n"
+    "  -p      end lines of error reports and correction files with CR\n"
+    "  -#      after decoding, write '8.3-NAME FULL-NAME' into 7plus.fls\n"
     "  -sb N   split into parts of about N bytes (default 10000); for corrections: piece size\n"
-    "  -s N    N code lines per part (at most 512)\n"
+    "  -s N    N code lines per part (at most 512); for corrections: pieces as large\n"
     "  -sp N   split into N parts of about equal size\n"
     "  -r R    write only the parts in R, e.g. 2 or 1-3,7\n"
     "  -sysop  write an error report even when whole parts are missing\n"
     "  -f      apply a correction although the timestamps differ\n"
-    "Exit codes: 0 ok, 1 write error or bad option, 2 not found, 8 more than 255 parts,\n"
-    "  11 decoding incomplete, 16 correction incomplete, 18 timestamps differ, 20 empty file.\n";
+    "Exit codes: 0 ok, 1 write error or bad option, 2 not found, 3 not a 7PLUS file,\n"
+    "  4 file does not begin with part 1, 7 invalid error report, 8 more than 255 parts,\n"
+    "  11 decoding incomplete, 13 error reports of different files, 15 original's size differs,\n"
+    "  16 correction incomplete, 18 timestamps differ, 20 empty file.\n";
 
 bool parse_number(const std::string& s, long& v) {
     if (s.empty() || s.size() > 9) return false;
@@ -61,7 +75,7 @@ bool parse_ranges(const std::string& s, std::vector<std::pair<int, int>>& out) {
     return !out.empty();
 }
 
-enum class Kind { Encode, Decode, MakeCorrection, ApplyCorrection };
+enum class Kind { Other, Decode, MakeCorrection, ApplyCorrection, Index };
 
 bool is_hex2(const std::string& s) {
     return s.size() == 2 && std::isxdigit(static_cast<unsigned char>(s[0])) &&
@@ -73,25 +87,26 @@ Kind classify(const std::string& path) {
     size_t dot = name.rfind('.');
     std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
     if (ext == "err") return Kind::MakeCorrection;
+    if (ext == "7ix") return Kind::Index;
     if (ext == "cor" || (ext.size() == 3 && ext[0] == 'c' && std::isdigit(static_cast<unsigned char>(ext[1])) &&
                          std::isdigit(static_cast<unsigned char>(ext[2]))))
         return Kind::ApplyCorrection;
     if (ext == "7pl" || (ext.size() == 3 && ext[0] == 'p' && is_hex2(ext.substr(1)))) return Kind::Decode;
-    return file_size(path) ? Kind::Encode : Kind::Decode;
+    return Kind::Other;
 }
+
+}  // namespace
 
 void banner(std::ostream& out, const char* what) {
     std::string dashes(std::string(what).size(), '-');
     out << "\n7plus (ZEB-7) - 7PLUS encoder/decoder\n\n" << dashes << "\n" << what << "\n" << dashes << "\n\n";
 }
 
-}  // namespace
-
 int run_cli(const std::vector<std::string>& args, std::ostream& out) {
     EncodeOptions enc;
     DecodeOptions dec;
     CorrectionOptions cor;
-    bool extract = false;
+    bool extract = false, part_as_correction = false, join = false;
     std::vector<std::string> pos;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -106,8 +121,16 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out) {
             return kExitOk;
         } else if (a == "-y") {
             enc.overwrite = dec.overwrite = cor.overwrite = true;
-        } else if (a == "-k") {
+        } else if (a == "-k" || a == "-ka") {
             dec.kill = cor.kill = true;
+        } else if (a == "-c") {
+            part_as_correction = true;
+        } else if (a == "-j") {
+            join = true;
+        } else if (a == "-p") {
+            dec.cr_line_ends = cor.cr_line_ends = true;
+        } else if (a == "-#") {
+            dec.write_fls = true;
         } else if (a == "-f") {
             cor.force = true;
         } else if (a == "-sysop") {
@@ -124,6 +147,7 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out) {
                                     : EncodeOptions::Split::Parts;
             enc.split_value = v;
             if (a == "-sb") cor.split_bytes = v;
+            if (a == "-s") cor.split_lines = v;
         } else if (a == "-r") {
             if (i + 1 >= args.size() || !parse_ranges(args[i + 1], enc.ranges)) {
                 out << "Option -r needs a part range such as 2 or 1-3,7. Break.\n";
@@ -137,6 +161,13 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out) {
             pos.push_back(normalize_path(a));
         }
     }
+    // Nobody is there to answer a question about an existing file when
+    // stdout is not a terminal: the received file replaces it, and says so.
+    if (!::isatty(STDOUT_FILENO)) dec.overwrite = cor.overwrite = true;
+    if (join && !pos.empty() && classify(pos[0]) == Kind::MakeCorrection) {
+        out << "\n7plus (ZEB-7) - 7PLUS encoder/decoder\n";
+        return join_error_reports(pos[0], {pos.begin() + 1, pos.end()}, cor.cr_line_ends, out);
+    }
     if (pos.empty() || pos.size() > 2) {
         out << kUsage;
         return pos.empty() ? kExitOk : kExitUsage;
@@ -145,8 +176,18 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out) {
         banner(out, "Extracting...");
         return extract_parts(pos[0], dec.overwrite, out);
     }
+    if (part_as_correction) return correct_with_part(pos[0], cor, out);
     switch (classify(pos[0])) {
-        case Kind::Encode:
+        case Kind::Other:
+            if (dec.sysop && file_size(pos[0]) && !parts_present(pos[0])) {
+                banner(out, "Decoding...");
+                return decode_one_file(pos[0], dec, out);
+            }
+            if (auto rc = decode_or_correct(pos[0], dec, cor, out)) return *rc;
+            if (!file_size(pos[0])) {
+                banner(out, "Decoding...");
+                return decode_parts(pos[0], dec, out);
+            }
             if (pos.size() == 2) {
                 enc.out_dir = pos[1];
                 if (enc.out_dir.back() != '/') enc.out_dir += '/';
@@ -160,6 +201,8 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out) {
         case Kind::Decode:
             banner(out, "Decoding...");
             return decode_parts(pos[0], dec, out);
+        case Kind::Index:
+            return rebuild_error_report(pos[0], cor.cr_line_ends, out);
         case Kind::MakeCorrection:
             banner(out, "Creating correction file...");
             return make_correction(pos[0], pos.size() == 2 ? pos[1] : std::string(), cor, out);

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "code_line.hpp"
@@ -13,6 +14,7 @@
 #include "meta_index.hpp"
 #include "run_writer.hpp"
 #include "error_report.hpp"
+#include "part_reader.hpp"
 #include "text_frame.hpp"
 
 namespace sevenplus {
@@ -42,17 +44,14 @@ std::vector<std::string> piece_list(const std::string& path) {
     size_t dot = name.rfind('.');
     std::string stem = name.substr(0, dot), ext = to_lower(name.substr(dot + 1));
     int n = ext == "cor" ? 0 : std::stoi(ext.substr(1));
-    for (int k = n + 1; k < 100; ++k) {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, ".c%02d", k);
-        auto f = find_ci(dir, stem + buf);
-        if (!f) break;
-        out.push_back(dir + *f);
-    }
+    for (auto& p : numbered_files(dir, stem, 'c', n + 1)) out.push_back(std::move(p));
     return out;
 }
 
 struct Fd {
+    Fd() = default;
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
     int fd = -1;
     ~Fd() {
         if (fd >= 0) ::close(fd);
@@ -104,6 +103,135 @@ bool apply_piece(const std::string& path, const FileInfo& info, MissingLines& mi
     return ok;
 }
 
+// A decode kept under `base` in the current directory, being completed.
+struct State {
+    std::string base;
+    std::string ix_path, mf_path;
+    MetaIndex idx;
+    Fd mf;
+};
+
+enum class Load { Ok, NoIndex, Unusable };
+
+Load load_state(const std::string& base, State& st) {
+    st.base = base;
+    auto ix = find_ci("", index_file_name(base));
+    if (!ix) return Load::NoIndex;
+    auto mf = find_ci("", metafile_name(base));
+    auto idx = read_index(*ix);
+    if (!idx || !mf || file_size(*mf).value_or(0) != idx->info.size) return Load::Unusable;
+    st.ix_path = *ix;
+    st.mf_path = *mf;
+    st.idx = std::move(*idx);
+    st.mf.fd = ::open(mf->c_str(), O_RDWR | O_CLOEXEC);
+    return st.mf.fd >= 0 ? Load::Ok : Load::Unusable;
+}
+
+int refuse_load(Load l, const std::string& base, std::ostream& out) {
+    if (l == Load::NoIndex)
+        out << "\a\n'" << index_file_name(base) << "': Can't open. Break.\n"
+            << "A correction needs the index '" << index_file_name(base) << "' and the metafile '"
+            << metafile_name(base) << "' of an incomplete decode here.\n";
+    else
+        out << "\a'" << index_file_name(base) << "' or '" << metafile_name(base)
+            << "' is unusable; decode the parts again. Break.\n";
+    return kExitNotFound;
+}
+
+int timestamp_differs(const std::string& source, std::ostream& out) {
+    out << "\aWARNING! The timestamps in the metafile and the correction file\n'" << source
+        << "' differ! The original may have changed since it was sent.\nUse -f to apply it anyway. Break.\n";
+    return kExitTimestamp;
+}
+
+// One file to take lines from: a correction file piece, or a part used as one.
+struct Source {
+    std::string path;
+    bool is_part = false;
+};
+
+// Takes the lines of `part_path` that are still missing into the metafile.
+bool apply_part(const std::string& part_path, const Header& head, const FileInfo& info, MissingLines& missing,
+                RunWriter& writer) {
+    const Layout lay = info.layout();
+    bool ok = true;
+    read_part(part_path, head, [&](int line, const uint8_t* data) {
+        const uint64_t off = lay.offset_of(head.part, line);
+        const size_t k = size_t(off / kLineBytes);
+        if (k >= missing.size() || !missing[k]) return;
+        ok = ok && writer.put(off, data, std::min<uint64_t>(kLineBytes, info.size - off));
+        missing[k] = 0;
+    });
+    return ok;
+}
+
+// Takes what each source holds, then completes the file or writes a new
+// report. `none_found` marks a run that had nothing to apply.
+int correct(State& st, const std::vector<Source>& sources, const CorrectionOptions& opt, std::ostream& out) {
+    FileInfo& info = st.idx.info;
+    MissingLines& missing = st.idx.missing;
+    RunWriter writer(st.mf.fd);
+    bool ok = true;
+    out << "\n";
+    if (sources.empty()) out << "None of the required files have been found.\n";
+    for (const auto& src : sources) {
+        if (src.is_part) {
+            auto first = read_first_header(src.path);
+            ok = (first && apply_part(src.path, first->header, info, missing, writer)) && ok;
+        } else {
+            ok = apply_piece(src.path, info, missing, writer) && ok;
+        }
+        out << "Processing '" << split_path(src.path).second << "'. Missing lines left: " << count_missing(missing)
+            << "      \r";
+    }
+    out << "\n";
+    if (!writer.flush() || !ok) {
+        out << "Write error. Break.\n";
+        return kExitWrite;
+    }
+    const size_t left = count_missing(missing);
+    const std::string out_name = info.output_name();
+    std::vector<std::string> used;
+    for (const auto& src : sources) used.push_back(src.path);
+    if (left > 0) {
+        if (!write_index(st.base, st.idx) ||
+            !write_error_report("", st.base + ".err", info, missing, opt.cr_line_ends)) {
+            out << "Can't write the error report. Write error. Break.\n";
+            return kExitWrite;
+        }
+        if (opt.kill && !used.empty()) {
+            for (const auto& p : used) ::unlink(p.c_str());
+            out << "\nObsolete files deleted!\n";
+        }
+        out << "\n\nCorrection of '" << out_name << "' not successful.\n\n"
+            << left << (left == 1 ? " corrupted line" : " corrupted lines") << " left.\n";
+        return sources.empty() ? kExitDecodeIncomplete : kExitCorrectionIncomplete;
+    }
+    const bool existed = file_exists(out_name);
+    if (existed && !opt.overwrite) {
+        out << "\a\n'" << out_name << "' already exists; use -y to overwrite. Break.\n";
+        return kExitWrite;
+    }
+    if (::fsync(st.mf.fd) != 0 || ::rename(st.mf_path.c_str(), out_name.c_str()) != 0) {
+        out << "Can't write '" << out_name << "'. Write error. Break.\n";
+        return kExitWrite;
+    }
+    if (existed) out << "\a\nExisting '" << out_name << "' overwritten with new file.\n";
+    if (auto t = from_dos_time(info.timestamp)) set_mtime(out_name, *t);
+    ::unlink(st.ix_path.c_str());
+    if (opt.kill) {
+        for (const auto& p : used) ::unlink(p.c_str());
+        // Parts lying beside the state are of no use once the file is whole.
+        for (const auto& n : list_dir(""))
+            if (part_file_number(to_lower(n), st.base) >= 0) ::unlink(n.c_str());
+        out << "\nObsolete files deleted!\n";
+        if (auto e = find_ci("", st.base + ".err")) ::unlink(e->c_str());
+        out << "Obsolete files deleted!\n\n";
+    }
+    out << "\nCorrection successful! '" << out_name << "', " << info.size << " bytes.\n";
+    return kExitOk;
+}
+
 }  // namespace
 
 int apply_correction(const std::string& cor_path, const CorrectionOptions& opt, std::ostream& out) {
@@ -116,78 +244,58 @@ int apply_correction(const std::string& cor_path, const CorrectionOptions& opt, 
         out << "\a'" << cor_path << "' is not a correction file. Break.\n";
         return kExitNotFound;
     }
-    auto ix_name = find_ci("", index_file_name(cor_info));
-    auto mf_name = find_ci("", metafile_name(cor_info));
-    auto idx = ix_name ? read_index(*ix_name) : std::nullopt;
-    if (!idx || !mf_name) {
-        out << "\aNo metafile '" << metafile_name(cor_info) << "' with its index here; decode the parts first. Break.\n";
+    State st;
+    if (Load l = load_state(cor_info.lower_base(), st); l != Load::Ok) return refuse_load(l, st.base, out);
+    const FileInfo& info = st.idx.info;
+    if (info.dos_name != cor_info.dos_name || info.size != cor_info.size || info.block != cor_info.block) {
+        out << "\a'" << cor_path << "' belongs to a different file than '" << st.mf_path << "'. Break.\n";
         return kExitNotFound;
     }
-    FileInfo& info = idx->info;
-    if (info.dos_name != cor_info.dos_name || info.size != cor_info.size || info.block != cor_info.block ||
-        file_size(*mf_name).value_or(0) != info.size) {
-        out << "\a'" << cor_path << "' belongs to a different file than '" << *mf_name << "'. Break.\n";
-        return kExitNotFound;
-    }
-    if (info.timestamp != cor_info.timestamp && !opt.force) {
-        out << "\aWARNING! The timestamps in the metafile and the correction file\n'" << cor_path
-            << "' differ! The original may have changed since it was sent.\nUse -f to apply it anyway. Break.\n";
-        return kExitTimestamp;
-    }
-    Fd mf;
-    mf.fd = ::open(mf_name->c_str(), O_RDWR | O_CLOEXEC);
-    if (mf.fd < 0) {
-        out << "Can't open '" << *mf_name << "'. Break.\n";
-        return kExitWrite;
-    }
-    RunWriter writer(mf.fd);
-    bool ok = true;
-    const auto pieces = piece_list(cor_path);
-    out << "\n";
-    for (const auto& piece : pieces) {
-        ok = apply_piece(piece, info, idx->missing, writer) && ok;
-        out << "Processing '" << split_path(piece).second << "'. Missing lines left: " << count_missing(idx->missing)
-            << "      \r";
-    }
-    out << "\n";
-    if (!writer.flush() || !ok) {
-        out << "Write error. Break.\n";
-        return kExitWrite;
-    }
-    const size_t left = count_missing(idx->missing);
-    const std::string out_name = info.output_name();
-    if (left > 0) {
-        if (!write_index("", *idx) ||
-            !write_error_report("", info.lower_base() + ".err", info, idx->missing)) {
-            out << "Can't write the error report. Write error. Break.\n";
-            return kExitWrite;
+    if (info.timestamp != cor_info.timestamp && !opt.force) return timestamp_differs(cor_path, out);
+    std::vector<Source> sources;
+    for (const auto& p : piece_list(cor_path)) sources.push_back({p, false});
+    return correct(st, sources, opt, out);
+}
+
+int apply_parts_as_correction(const std::string& base, const std::vector<std::string>& parts,
+                              const CorrectionOptions& opt, std::ostream& out) {
+    State st;
+    if (Load l = load_state(base, st); l != Load::Ok) return refuse_load(l, base, out);
+    const FileInfo& info = st.idx.info;
+    std::vector<Source> sources;
+    for (const auto& p : parts) {
+        auto first = read_first_header(p);
+        if (!first || first->header.dos_name != info.dos_name || first->header.file_size != info.size ||
+            first->header.block_lines != info.block) {
+            out << "\a'" << p << "' is not a part of '" << info.output_name() << "'. Break.\n";
+            return kExitNotFound;
         }
-        if (opt.kill) {
-            for (const auto& p : pieces) ::unlink(p.c_str());
-            out << "\nObsolete files deleted!\n";
-        }
-        out << "\n\nCorrection of '" << out_name << "' not successful.\n\n"
-            << left << (left == 1 ? " corrupted line" : " corrupted lines") << " left.\n";
-        return kExitCorrectionIncomplete;
+        if (first->timestamp && *first->timestamp != info.timestamp && !opt.force) return timestamp_differs(p, out);
+        sources.push_back({p, true});
     }
-    if (file_exists(out_name) && !opt.overwrite) {
-        out << "\a\n'" << out_name << "' already exists; use -y to overwrite. Break.\n";
-        return kExitWrite;
+    return correct(st, sources, opt, out);
+}
+
+int correct_decode_state(const std::string& base, const CorrectionOptions& opt, std::ostream& out) {
+    if (auto cor = find_ci("", base + ".cor")) return apply_correction(*cor, opt, out);
+    // Only the parts that hold missing lines are of use.
+    auto ix = find_ci("", index_file_name(base));
+    auto idx = ix ? read_index(*ix) : std::nullopt;
+    std::vector<std::string> parts;
+    for (const auto& n : list_dir("")) {
+        const int p = part_file_number(to_lower(n), base);
+        if (p < 0 || !idx) continue;
+        const Layout lay = idx->info.layout();
+        const int part = std::max(p, 1);
+        bool needed = false;
+        for (int i = 0; i < lay.lines_in(part) && part <= lay.parts && !needed; ++i)
+            needed = idx->missing[size_t(lay.offset_of(part, i) / kLineBytes)] != 0;
+        if (needed) parts.push_back(n);
     }
-    if (::fsync(mf.fd) != 0 || ::rename(mf_name->c_str(), out_name.c_str()) != 0) {
-        out << "Can't write '" << out_name << "'. Write error. Break.\n";
-        return kExitWrite;
-    }
-    if (auto t = from_dos_time(info.timestamp)) set_mtime(out_name, *t);
-    ::unlink(ix_name->c_str());
-    if (opt.kill) {
-        for (const auto& p : pieces) ::unlink(p.c_str());
-        out << "\nObsolete files deleted!\n";
-        if (auto e = find_ci("", info.lower_base() + ".err")) ::unlink(e->c_str());
-        out << "Obsolete files deleted!\n";
-    }
-    out << "\n\nCorrection successful! '" << out_name << "', " << info.size << " bytes.\n";
-    return kExitOk;
+    std::sort(parts.begin(), parts.end(), [](const std::string& a, const std::string& b) {
+        return to_lower(a) < to_lower(b);
+    });
+    return apply_parts_as_correction(base, parts, opt, out);
 }
 
 }  // namespace sevenplus

@@ -50,12 +50,22 @@ int make_correction(const std::string& err_path, const std::string& original_arg
         out << "\a'" << err_path << "': " << why << ". Break.\n";
         return kExitNotFound;
     }
+    if (!rep->crc_ok) {
+        out << "\a'" << err_path << "': error report damaged (CRC wrong). Break.\n";
+        return kExitNotFound;
+    }
     const FileInfo& info = rep->info;
+    // The original is looked up under the full name when the report carries
+    // a usable one, else under the 8.3 name; "DIR/" looks for it in DIR.
     std::string original = original_arg;
-    if (original.empty()) {
-        std::string want = info.long_name && is_plain_name(*info.long_name) ? *info.long_name
-                                                                           : to_lower(info.dos_name);
-        original = find_ci("", want).value_or(want);
+    if (original.empty() || original.back() == '/') {
+        const std::string want = info.long_name && is_plain_name(*info.long_name) ? *info.long_name
+                                                                                 : to_lower(info.dos_name);
+        original += find_ci(original, want).value_or(want);
+    }
+    if (is_directory(original)) {
+        out << "\aFilesize in error report differs from the original file!\nBreak.\n";
+        return kExitFileSize;
     }
     auto osize = file_size(original);
     int fd = osize ? ::open(original.c_str(), O_RDONLY | O_CLOEXEC) : -1;
@@ -68,9 +78,9 @@ int make_correction(const std::string& err_path, const std::string& original_arg
         ~Closer() { ::close(fd); }
     } closer{fd};
     if (*osize != info.size) {
-        out << "\a'" << original << "' has " << *osize << " bytes, the error report says " << info.size
-            << ". Not the original file. Break.\n";
-        return kExitNotFound;
+        out << "\aFilesize in error report differs from the original file!\n'" << original << "' has " << *osize
+            << " bytes, the error report says " << info.size << ".\nBreak.\n";
+        return kExitFileSize;
     }
     const uint32_t stamp = to_dos_time(file_mtime(original).value_or(0));
     if (stamp != info.timestamp) out << "\aWarning: Timestamp in error report differs from the original file!\n";
@@ -83,8 +93,9 @@ int make_correction(const std::string& err_path, const std::string& original_arg
                   static_cast<unsigned>(stamp));
     const std::string title = "7PLUS correction: " + info.dos_name + buf;
     // A piece of about `split_bytes` bytes: its frame and header take some
-    // 290 bytes, each entry about 75.
-    long per_piece = (opt.split_bytes - 290) / 75;
+    // 290 bytes, each entry about 75. With a size in lines, a piece is about
+    // as large as a part of that many code lines (71 bytes each).
+    long per_piece = opt.split_lines > 0 ? opt.split_lines * 71 / 75 : (opt.split_bytes - 290) / 75;
     if (per_piece < 1) per_piece = 1;
 
     // Pieces are written as they fill; each starts with the title and the
@@ -94,7 +105,7 @@ int make_correction(const std::string& err_path, const std::string& original_arg
     int entries = 0, last_part = 0;
     bool ok = true;
     auto start_piece = [&]() {
-        ok = ok && piece.open("", dos_base + ".COR") && piece.line(title);
+        ok = ok && piece.open("", dos_base + ".COR", opt.cr_line_ends) && piece.line(title);
         entries = 0;
         last_part = 0;
     };

@@ -24,17 +24,6 @@ namespace {
 
 bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
-// "name.p01" -> 1, "name.7pl" -> 0, anything else -> -1 (all lower case).
-int part_number(const std::string& lower_name, const std::string& lower_base) {
-    if (lower_name.size() != lower_base.size() + 4 || lower_name.compare(0, lower_base.size(), lower_base) != 0)
-        return -1;
-    std::string ext = lower_name.substr(lower_base.size());
-    if (ext == ".7pl") return 0;
-    if (ext[0] == '.' && ext[1] == 'p' && is_hex_digit(ext[2]) && is_hex_digit(ext[3]))
-        return std::stoi(ext.substr(2), nullptr, 16);
-    return -1;
-}
-
 // Base name from "rand40k", "rand40k.p01" or "RAND40K.7PL".
 std::string base_of(const std::string& name) {
     std::string lower = to_lower(name);
@@ -50,7 +39,7 @@ std::string base_of(const std::string& name) {
 std::map<int, std::string> find_part_files(const std::string& dir, const std::string& lower_base) {
     std::map<int, std::string> found;
     for (const auto& n : list_dir(dir)) {
-        int p = part_number(to_lower(n), lower_base);
+        int p = part_file_number(to_lower(n), lower_base);
         if (p >= 0 && file_size(dir + n) && !found.count(p)) found[p] = dir + n;
     }
     return found;
@@ -97,6 +86,7 @@ struct Decode {
     const DecodeOptions& opt;
     std::ostream& out;
     std::string base;                  // as given, e.g. "RAND40K"
+    std::string state;                 // what .7ix/.7mf are named after
     Header head;                       // of the first readable part
     std::map<int, std::string> parts;  // part number -> path
     std::optional<MetaIndex> earlier;  // kept by an earlier incomplete decode
@@ -118,7 +108,8 @@ struct Decode {
 
 bool Decode::run(std::optional<uint32_t> stamp) {
     const Layout lay = info.layout();
-    if (!pf.open("") || !pf.truncate(info.size) || (earlier && !copy_file_into(metafile_name(info), pf, info.size)))
+    if (!pf.open("") || !pf.truncate(info.size) ||
+        (earlier && !copy_file_into(find_ci("", metafile_name(state)).value_or(""), pf, info.size)))
         return false;
     missing = earlier ? earlier->missing : MissingLines(size_t(lay.total_lines), 1);
     if (earlier) info.long_name = earlier->info.long_name;
@@ -151,16 +142,20 @@ int Decode::finish_complete() {
         out << "\a\n'" << out_name << "' already exists; use -y to overwrite. Break.\n";
         return kExitWrite;
     }
-    if (!pf.commit(out_name, from_dos_time(info.timestamp))) {
+    // Before -k deletes the parts, the file they made is on disk; without
+    // -k the parts can make it again.
+    if (!pf.commit(out_name, from_dos_time(info.timestamp), opt.kill)) {
         out << "Can't write '" << out_name << "'. Write error. Break.\n";
         return kExitWrite;
     }
-    if (existed) out << "\nExisting '" << out_name << "' overwritten with new file.\n";
+    if (existed) out << "\a\nExisting '" << out_name << "' overwritten with new file.\n";
     // The kept lines are in the output now.
     if (earlier) {
-        ::unlink(find_ci("", metafile_name(info)).value_or("").c_str());
-        ::unlink(find_ci("", index_file_name(info)).value_or("").c_str());
+        ::unlink(find_ci("", metafile_name(state)).value_or("").c_str());
+        ::unlink(find_ci("", index_file_name(state)).value_or("").c_str());
     }
+    if (opt.write_fls && !write_text_file("", "7plus.fls", to_lower(info.dos_name) + " " + out_name + "\n"))
+        out << "Can't write '7plus.fls'.\n";
     if (opt.kill) {
         std::vector<std::string> obsolete = part_paths();
         if (auto f = find_ci("", info.lower_base() + ".err")) obsolete.push_back(*f);
@@ -175,8 +170,8 @@ int Decode::finish_incomplete() {
     // Keep what arrived, so that a correction file can complete it. The
     // report is named after the name we were given, as callers expect.
     const std::string err_name = is_plain_name(base) ? base + ".err" : info.lower_base() + ".err";
-    if (!pf.commit(metafile_name(info)) || !write_index("", MetaIndex{info, missing}) ||
-        !write_error_report("", err_name, info, missing)) {
+    if (!pf.commit(metafile_name(state), std::nullopt, true) || !write_index(state, MetaIndex{info, missing, {}}) ||
+        !write_error_report("", err_name, info, missing, opt.cr_line_ends)) {
         out << "Can't write the error report. Write error. Break.\n";
         return kExitWrite;
     }
@@ -189,18 +184,10 @@ int Decode::finish_incomplete() {
     return kExitDecodeIncomplete;
 }
 
-}  // namespace
-
-int decode_parts(const std::string& arg, const DecodeOptions& opt, std::ostream& out) {
-    auto [dir, name] = split_path(arg);
-    Decode d{opt, out, base_of(name), {}, {}, {}, {}, {}, {}, 0};
-    const std::string lower_base = to_lower(d.base);
-
-    const std::map<int, std::string> found = find_part_files(dir, lower_base);
-    if (found.empty()) {
-        out << "\a'" << lower_base << ".7pl or " << lower_base << ".p01': Can't open. Break.\n";
-        return kExitNotFound;
-    }
+// Decodes from the part files found (part number -> path; 0 is ".7pl").
+int decode_found(Decode& d, const std::map<int, std::string>& found, const std::string& lower_base) {
+    const DecodeOptions& opt = d.opt;
+    std::ostream& out = d.out;
     std::optional<FirstHeader> first;
     for (const auto& [p, path] : found)
         if ((first = read_first_header(path))) break;
@@ -213,6 +200,7 @@ int decode_parts(const std::string& arg, const DecodeOptions& opt, std::ostream&
     d.info.dos_name = d.head.dos_name;
     d.info.size = d.head.file_size;
     d.info.block = d.head.block_lines;
+    d.state = state_base(d.base, d.info);
 
     // A one-part file is "name.7pl"; part files of some other file under the
     // same base are not ours.
@@ -225,7 +213,7 @@ int decode_parts(const std::string& arg, const DecodeOptions& opt, std::ostream&
     }
     // Lines an earlier incomplete decode kept need not come again: a part
     // whose lines are all there may be missing now.
-    d.earlier = find_earlier_decode(d.info, first->timestamp);
+    d.earlier = find_earlier_decode(d.state, d.info, first->timestamp);
     for (int p = 1; p <= d.head.parts && !opt.sysop; ++p) {
         if (d.parts.count(p) || (d.earlier && all_present(d.earlier->missing, d.info.layout(), p))) continue;
         out << "\a\n'" << (d.head.parts == 1 ? lower_base + ".7pl" : missing_part_name(d.base, p))
@@ -238,6 +226,52 @@ int decode_parts(const std::string& arg, const DecodeOptions& opt, std::ostream&
         return kExitWrite;
     }
     return count_missing(d.missing) == 0 ? d.finish_complete() : d.finish_incomplete();
+}
+
+// A list of decoded files from an earlier run must not outlive a failed one.
+int forget_list_on_failure(int rc, const DecodeOptions& opt) {
+    if (rc != kExitOk && opt.write_fls) ::unlink("7plus.fls");
+    return rc;
+}
+
+}  // namespace
+
+int decode_parts(const std::string& arg, const DecodeOptions& opt, std::ostream& out) {
+    auto [dir, name] = split_path(arg);
+    Decode d{opt, out, base_of(name), {}, {}, {}, {}, {}, {}, {}, 0};
+    const std::string lower_base = to_lower(d.base);
+    const std::map<int, std::string> found = find_part_files(dir, lower_base);
+    if (found.empty()) {
+        out << "\a'" << lower_base << ".7pl or " << lower_base << ".p01': Can't open. Break.\n";
+        return forget_list_on_failure(kExitNotFound, opt);
+    }
+    return forget_list_on_failure(decode_found(d, found, lower_base), opt);
+}
+
+int decode_one_file(const std::string& path, const DecodeOptions& opt, std::ostream& out) {
+    const std::string name = split_path(path).second;
+    const size_t dot = name.rfind('.');
+    const std::string base = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const std::string shown = to_lower(base) + ".7pl";
+    auto first = read_first_header(path);
+    if (!first) {
+        out << "\a'" << shown << "': 7PLUS-startline not found. Break.\n";
+        return forget_list_on_failure(kExitNotSevenPlus, opt);
+    }
+    if (first->header.part != 1) {
+        out << "\a'" << shown << "': File does not contain part 001. Break.\n";
+        return forget_list_on_failure(kExitNotFirstPart, opt);
+    }
+    // Only the first part is taken; the others are reported as missing.
+    DecodeOptions report_missing = opt;
+    report_missing.sysop = true;
+    Decode d{report_missing, out, base, {}, {}, {}, {}, {}, {}, {}, 0};
+    return forget_list_on_failure(decode_found(d, {{1, path}}, to_lower(base)), opt);
+}
+
+bool parts_present(const std::string& arg) {
+    auto [dir, name] = split_path(arg);
+    return !find_part_files(dir, to_lower(name)).empty();
 }
 
 }  // namespace sevenplus

@@ -1,5 +1,6 @@
 #include "error_report.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "dos_name.hpp"
@@ -9,46 +10,56 @@
 namespace sevenplus {
 
 bool write_error_report(const std::string& dir, const std::string& name, const FileInfo& info,
-                        const MissingLines& missing) {
+                        const LineRanges& bad, bool cr_line_ends) {
     FrameWriter w;
-    if (!w.open(dir, make_dos_name(info.dos_name).base + ".ERR")) return false;
+    if (!w.open(dir, make_dos_name(info.dos_name).base + ".ERR", cr_line_ends)) return false;
     char buf[64];
     std::snprintf(buf, sizeof buf, " %03X", info.block);
     std::string l = "7PLUS error report: " + info.dos_name + buf;
     if (info.long_name && *info.long_name != to_lower(info.dos_name)) l += " /" + *info.long_name + "/";
     l += " " + std::to_string(info.size);
     w.line(l);
-    const Layout lay = info.layout();
-    for (int p = 1; p <= lay.parts; ++p) {
-        bool any = false;
-        int in_row = 0;
-        std::string row;
-        // 18 numbers a row; the closing FFF counts as one of them.
-        auto item = [&](const char* s) {
-            row += (in_row ? " " : "") + std::string(s);
-            if (++in_row == 18) {
-                w.line(row);
-                row.clear();
-                in_row = 0;
-            }
-        };
-        for (int i = 0; i < lay.lines_in(p); ++i) {
-            if (!missing[size_t(lay.offset_of(p, i) / 62)]) continue;
-            if (!any) {
-                std::snprintf(buf, sizeof buf, "%02X", p);
-                w.line(buf);
-                any = true;
-            }
-            std::snprintf(buf, sizeof buf, "%03X", i);
-            item(buf);
+    // Lines are listed part by part, 18 numbers a row; the closing FFF of a
+    // part counts as one of them.
+    const uint32_t block = static_cast<uint32_t>(std::max(info.block, 1));
+    uint32_t part = 0;
+    int in_row = 0;
+    std::string row;
+    auto item = [&](const char* s) {
+        row += (in_row ? " " : "") + std::string(s);
+        if (++in_row == 18) {
+            w.line(row);
+            row.clear();
+            in_row = 0;
         }
-        if (!any) continue;
+    };
+    auto close_part = [&]() {
+        if (part == 0) return;
         item("FFF");
         if (in_row) w.line(row);
-    }
+        row.clear();
+        in_row = 0;
+    };
+    for (const auto& [first, end] : bad)
+        for (uint32_t g = first; g < end && g / block < uint32_t(kMaxParts); ++g) {
+            if (g / block + 1 != part) {
+                close_part();
+                part = g / block + 1;
+                std::snprintf(buf, sizeof buf, "%02X", part);
+                w.line(buf);
+            }
+            std::snprintf(buf, sizeof buf, "%03X", g % block);
+            item(buf);
+        }
+    close_part();
     w.line("[" + dos_time_hex(info.timestamp) + "]");
     w.line("00");
     return w.commit(dir + name);
+}
+
+bool write_error_report(const std::string& dir, const std::string& name, const FileInfo& info,
+                        const MissingLines& missing, bool cr_line_ends) {
+    return write_error_report(dir, name, info, ranges_of(missing), cr_line_ends);
 }
 
 namespace {
@@ -135,17 +146,18 @@ std::optional<ErrorReport> parse_error_report(const std::string& path, std::stri
                 part = 0;
                 break;
             }
-            if (n >= lay.lines_in(part)) {
+            if (n >= lay.block) {
                 why = "error report lists an impossible line";
                 return std::nullopt;
             }
-            rep.missing[size_t(lay.offset_of(part, static_cast<int>(n)) / 62)] = 1;
+            // Numbers past the end of the last part name no line of the
+            // file; they are kept for a joined report, as listed.
+            const uint64_t g = lay.offset_of(part, static_cast<int>(n)) / 62;
+            rep.listed.push_back(static_cast<uint32_t>(g));
+            if (n < lay.lines_in(part)) rep.missing[size_t(g)] = 1;
         }
     }
-    if (!r.crc_ok()) {
-        why = "error report damaged (CRC wrong)";
-        return std::nullopt;
-    }
+    rep.crc_ok = r.crc_ok();
     if (!stamp) {
         why = "error report has no timestamp";
         return std::nullopt;

@@ -30,4 +30,16 @@ bool FileInfo::plausible() const {
     return parts >= 1 && parts <= kMaxParts;
 }
 
+LineRanges ranges_of(const MissingLines& missing) {
+    LineRanges r;
+    for (size_t i = 0; i < missing.size(); ++i) {
+        if (!missing[i]) continue;
+        size_t j = i;
+        while (j < missing.size() && missing[j]) ++j;
+        r.emplace_back(static_cast<uint32_t>(i), static_cast<uint32_t>(j));
+        i = j;
+    }
+    return r;
+}
+
 }  // namespace sevenplus

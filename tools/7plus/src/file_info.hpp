@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "layout.hpp"
@@ -35,5 +36,10 @@ inline size_t count_missing(const MissingLines& m) {
     for (uint8_t b : m) n += b;
     return n;
 }
+
+// Bad lines as [first, end) global line numbers, (part-1)*block + line;
+// adjacent lines form one range, also across a part boundary.
+using LineRanges = std::vector<std::pair<uint32_t, uint32_t>>;
+LineRanges ranges_of(const MissingLines& missing);
 
 }  // namespace sevenplus

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -77,9 +78,36 @@ std::optional<std::string> find_ci(const std::string& dir, const std::string& na
     return std::nullopt;
 }
 
+std::vector<std::string> numbered_files(const std::string& dir, const std::string& stem, char x, int first) {
+    std::vector<std::string> out;
+    for (int k = first; k < 100; ++k) {
+        char ext[8];
+        std::snprintf(ext, sizeof ext, ".%c%02d", x, k);
+        auto f = find_ci(dir, stem + ext);
+        if (!f) break;
+        out.push_back(dir + *f);
+    }
+    return out;
+}
+
+std::string read_small_file(const std::string& path, size_t max) {
+    std::string out;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return out;
+    char buf[8192];
+    while (out.size() < max) {
+        ssize_t r = ::read(fd, buf, std::min(sizeof buf, max - out.size()));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        out.append(buf, static_cast<size_t>(r));
+    }
+    ::close(fd);
+    return out;
+}
+
 bool write_text_file(const std::string& dir, const std::string& name, const std::string& text) {
     PendingFile f;
-    return f.open(dir) && f.write(text.data(), text.size()) && f.commit(dir + name);
+    return f.open(dir) && f.write(text.data(), text.size()) && f.commit(dir + name, std::nullopt, true);
 }
 
 }  // namespace sevenplus

@@ -26,11 +26,19 @@ std::vector<std::string> list_dir(const std::string& dir);
 // Finds `name` in `dir` ignoring case; an exact match wins.
 std::optional<std::string> find_ci(const std::string& dir, const std::string& name);
 
+// dir + "stem.xNN" for NN = first, first+1... up to the first one missing
+// (any case): the pieces of a correction (x = 'c'), numbered reports ('e').
+std::vector<std::string> numbered_files(const std::string& dir, const std::string& stem, char x, int first);
+
 // Parts, error reports and correction files are a few tens of KB; anything
 // far larger is refused before it is read.
 constexpr uint64_t kMaxTextFileBytes = 16u << 20;
 
-// Writes a whole small file into dir + name, replacing it only when complete.
+// The first `max` bytes of a file (all of a small one); empty when unreadable.
+std::string read_small_file(const std::string& path, size_t max);
+
+// Writes a whole small file into dir + name, replacing it only when complete
+// and on disk.
 bool write_text_file(const std::string& dir, const std::string& name, const std::string& text);
 
 }  // namespace sevenplus

@@ -45,5 +45,8 @@ inline Layout make_layout(uint32_t size, int lines_per_part) {
 
 // Part file name: "base.7pl" for a single part, else "base.pXX" (hex).
 std::string part_file_name(const std::string& lower_base, int part, int parts);
+// The other way round, for lower-cased names: "base.p0a" -> 10,
+// "base.7pl" -> 0, any other name -> -1.
+int part_file_number(const std::string& lower_name, const std::string& lower_base);
 
 }  // namespace sevenplus

@@ -64,7 +64,7 @@ bool PendingFile::pwrite_at(const void* p, size_t n, uint64_t off) {
 
 bool PendingFile::truncate(uint64_t size) { return flush() && ::ftruncate(fd_, static_cast<off_t>(size)) == 0; }
 
-bool PendingFile::commit(const std::string& final_path, std::optional<std::time_t> mtime) {
+bool PendingFile::commit(const std::string& final_path, std::optional<std::time_t> mtime, bool sync) {
     if (fd_ < 0 || !flush()) return false;
     if (mtime) {
         struct timespec ts[2];
@@ -73,11 +73,10 @@ bool PendingFile::commit(const std::string& final_path, std::optional<std::time_
         ts[1] = ts[0];
         ::futimens(fd_, ts);
     }
-    if (::close(fd_) != 0) {
-        fd_ = -1;
-        return false;
-    }
+    const bool synced = !sync || ::fsync(fd_) == 0;
+    const bool closed = ::close(fd_) == 0;
     fd_ = -1;
+    if (!synced || !closed) return false;
     if (::rename(temp_.c_str(), final_path.c_str()) != 0) return false;
     temp_.clear();
     return true;

@@ -22,8 +22,11 @@ public:
     bool flush();
     bool truncate(uint64_t size);
     int fd() const { return fd_; }
-    // Renames onto dir + name. Fails without -y when the name exists.
-    bool commit(const std::string& final_path, std::optional<std::time_t> mtime = std::nullopt);
+    // Renames onto dir + name. With `sync` the data is on disk first, so
+    // that after a power cut the name shows the whole file or the old one:
+    // for what only this run has (a decoded file, the decode state, a
+    // report), not for parts that can be made again from the original.
+    bool commit(const std::string& final_path, std::optional<std::time_t> mtime = std::nullopt, bool sync = false);
     void discard();
 
 private:

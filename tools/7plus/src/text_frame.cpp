@@ -16,23 +16,25 @@ uint16_t add_line(uint16_t c, std::string_view l) {
 
 }  // namespace
 
-bool FrameWriter::open(const std::string& dir, const std::string& title) {
+bool FrameWriter::open(const std::string& dir, const std::string& title, bool cr_line_ends) {
     crc_ = 0;
-    const std::string head = " go_text. " + title + "\n";
+    eol_ = cr_line_ends ? '\r' : '\n';
+    const std::string head = " go_text. " + title + eol_;
     ok_ = file_.open(dir) && file_.write(head.data(), head.size());
     return ok_;
 }
 
 bool FrameWriter::line(std::string_view l) {
     crc_ = add_line(crc_, l);
-    ok_ = ok_ && file_.write(l.data(), l.size()) && file_.write("\n", 1);
+    ok_ = ok_ && file_.write(l.data(), l.size()) && file_.write(&eol_, 1);
     return ok_;
 }
 
 bool FrameWriter::commit(const std::string& path) {
+    // The CRC counts every line with one LF, whatever the file's line ends.
     char tail[40];
-    int n = std::snprintf(tail, sizeof tail, "CRC %04X\n stop_text.\n", crc_);
-    return ok_ && file_.write(tail, static_cast<size_t>(n)) && file_.commit(path);
+    int n = std::snprintf(tail, sizeof tail, "CRC %04X%c stop_text.%c", crc_, eol_, eol_);
+    return ok_ && file_.write(tail, static_cast<size_t>(n)) && file_.commit(path, std::nullopt, true);
 }
 
 bool FrameReader::open(const std::string& path) {

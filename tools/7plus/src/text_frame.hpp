@@ -14,8 +14,9 @@ namespace sevenplus {
 
 class FrameWriter {
 public:
-    // Starts a file in `dir` whose frame says `title` (e.g. "TEXT5K.COR").
-    bool open(const std::string& dir, const std::string& title);
+    // Starts a file in `dir` whose frame says `title` (e.g. "TEXT5K.COR"),
+    // its lines ended by LF, or by CR alone for a packet-radio link (-p).
+    bool open(const std::string& dir, const std::string& title, bool cr_line_ends = false);
     bool line(std::string_view l);
     // Ends the frame and puts the file in place as dir + name.
     bool commit(const std::string& path);
@@ -24,6 +25,7 @@ private:
     PendingFile file_;
     uint16_t crc_ = 0;
     bool ok_ = false;
+    char eol_ = '\n';
 };
 
 class FrameReader {

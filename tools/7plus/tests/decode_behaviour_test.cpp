@@ -1,6 +1,7 @@
 // What the decoder accepts and how it reports: line ends, junk, older
 // headers, case of part names, damaged lines, existing files.
 #include <gtest/gtest.h>
+#include <pty.h>
 
 #include "part_edit.hpp"
 #include "test_support.hpp"
@@ -116,17 +117,48 @@ TEST(SevenPlusDecode, TruncatedPartGivesReportAndNoOutputFile) {
     EXPECT_TRUE(fs::exists(t / "text5k.p01")) << "without -k the parts stay";
 }
 
-TEST(SevenPlusDecode, ExistingOutputOverwrittenOnlyWithY) {
+// Runs the program with stdout (and stdin) on a pseudo-terminal, as an
+// operator at the console would.
+RunResult run_on_terminal(const fs::path& cwd, const std::vector<std::string>& args) {
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+        ::setenv("TZ", "UTC", 1);
+        std::vector<char*> argv{const_cast<char*>(kBinary.c_str())};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(kBinary.c_str(), argv.data());
+        ::_exit(127);
+    }
+    RunResult r;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) r.out.append(buf, static_cast<size_t>(n));
+    ::close(master);
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    r.rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+TEST(SevenPlusDecode, ExistingOutputReplacedUnlessSomeoneAtTheTerminalCanBeAsked) {
     TempDir t;
     stage_text5k(t.path());
     write_file(t / "text5k.txt", "precious");
-    RunResult r = decode(t.path());
-    EXPECT_NE(r.rc, 0);
+    RunResult r = run_on_terminal(t.path(), {"-k", "text5k"});
+    EXPECT_NE(r.rc, 0) << r.out;
     EXPECT_EQ(read_file(t / "text5k.txt"), "precious");
     EXPECT_TRUE(fs::exists(t / "text5k.p01")) << "parts are kept when nothing was written";
-    r = run(t.path(), {"-k", "-y", "text5k"});
-    expect_text5k_decoded(t.path(), r);
-    EXPECT_TRUE(r.has_line("Existing 'text5k.txt' overwritten with new file.")) << r.out;
+
+    // A program reading our stdout (zeb-7) gets the new file and the line
+    // telling it so, with or without -y.
+    for (const bool y : {false, true}) {
+        stage_text5k(t.path());
+        write_file(t / "text5k.txt", "precious");
+        r = run(t.path(), y ? std::vector<std::string>{"-k", "-y", "text5k"} : std::vector<std::string>{"-k", "text5k"});
+        expect_text5k_decoded(t.path(), r);
+        EXPECT_NE(r.out.find("\a\nExisting 'text5k.txt' overwritten with new file.\n"), std::string::npos) << r.out;
+    }
 }
 
 TEST(SevenPlusDecode, PartsInAnotherDirectoryNamedDosStyle) {
@@ -160,8 +192,13 @@ TEST(SevenPlusDecode, ResentPartCompletesAnEarlierIncompleteDecode) {
     ASSERT_EQ(decode(t.path()).rc, 11);
     EXPECT_EQ(files_in(t.path()), (std::vector<std::string>{"text5k.7ix", "text5k.7mf", "text5k.err"}));
 
+    // With the decode state kept, the part sent again serves as a correction.
     copy_into(kText5k3 / "text5k.p02", t.path());
-    expect_text5k_decoded(t.path(), decode(t.path()));
+    RunResult r = decode(t.path());
+    EXPECT_EQ(r.rc, 0) << r.out;
+    EXPECT_TRUE(r.has_line("Correction successful! 'text5k.txt', 5032 bytes.")) << r.out;
+    EXPECT_EQ(read_file(t / "text5k.txt"), kText5kData);
+    EXPECT_EQ(mtime_of(t / "text5k.txt"), kVectorTime);
     EXPECT_EQ(files_in(t.path()), std::vector<std::string>{"text5k.txt"});
 }
 

@@ -108,5 +108,65 @@ TEST(SevenPlusSafety, DamagedErrorReportIsRefused) {
     EXPECT_FALSE(fs::exists(t / "text5k.cor"));
 }
 
+// An index in the shared layout: names, DOS time, lines per part, count,
+// [first, end) ranges, the end mark, the size.
+std::string index_file(const std::string& name1, const std::string& name2, uint16_t block,
+                       const std::vector<std::pair<uint32_t, uint32_t>>& ranges, uint32_t size) {
+    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    std::string s = "7PLUS-index\n" + name1 + "\n" + name2 + "\n" + u32(0x58221883) +
+                    std::string{char(block), char(block >> 8)} + u32(1);
+    for (auto [a, b] : ranges) s += u32(a) + u32(b);
+    return s + u32(0xFFFFFFFF) + u32(size);
+}
+
+TEST(SevenPlusSafety, HostileIndexIsRefusedOrWritesOnlyASafeReportHere) {
+    struct Case { const char* what; std::string index; int rc; const char* report; };
+    const std::string good = index_file("text5k.txt", "text5k.txt", 12, {{15, 16}}, 5032);
+    const Case cases[] = {
+        {"ranges up to 4 G lines", index_file("text5k.txt", "text5k.txt", 12, {{0, 0xFFFFFFF0}}, 5032), 2, nullptr},
+        {"cut before the end mark", good.substr(0, good.size() - 9), 2, nullptr},
+        {"block size 0", index_file("text5k.txt", "text5k.txt", 0, {{1, 2}}, 5032), 2, nullptr},
+        {"binary after the mark", "7PLUS-index\n" + std::string(3000, '\xFF'), 2, nullptr},
+        {"path in the 8.3 name", index_file("../../evil.txt", "x", 12, {{1, 2}}, 5032), 0, "______ev.err"},
+        {"line break in the full name", index_file("a.txt", "x\ry", 12, {{1, 2}}, 5032), 0, "a.err"},
+    };
+    for (const Case& c : cases) {
+        TempDir t;
+        fs::create_directory(t / "rx");
+        write_file(t / "rx/x.7ix", c.index);
+        RunResult r = run(t / "rx", {"x.7ix"});
+        EXPECT_EQ(r.rc, c.rc) << c.what << "\n" << r.out;
+        std::vector<std::string> want{"x.7ix"};
+        if (c.report) want.insert(want.begin(), c.report);
+        EXPECT_EQ(files_in(t / "rx"), want) << c.what;
+        EXPECT_EQ(files_in(t.path()), std::vector<std::string>{}) << c.what;
+        if (c.report) {
+            EXPECT_EQ(read_file(t / "rx" / c.report).find('\r'), std::string::npos) << c.what;
+        }
+    }
+}
+
+TEST(SevenPlusSafety, UnusableDecodeStateDoesNotStopAFreshDecode) {
+    for (const std::string& junk : {std::string("7PLUS-index\n") + std::string(100, '\x01'), std::string("garbage")}) {
+        TempDir t;
+        for (const char* n : {"text5k.p01", "text5k.p02", "text5k.p03"})
+            copy_into(kVectors / "encode/text5k/sb3000/whole" / n, t.path());
+        write_file(t / "text5k.7ix", junk);
+        RunResult r = run(t.path(), {"-k", "text5k"});
+        EXPECT_EQ(r.rc, 0) << r.out;
+        EXPECT_TRUE(r.has_line("Decoding successful! 'text5k.txt', 5032 bytes.")) << r.out;
+    }
+}
+
+TEST(SevenPlusSafety, JoiningAMissingReportChangesNothing) {
+    TempDir t;
+    const std::string err = read_file(kVectors / "errcor/B-corrupt-lines/capture/text5k.err");
+    write_file(t / "a.err", err);
+    RunResult r = run(t.path(), {"a.err", "absent.err", "-j"});
+    EXPECT_EQ(r.rc, 2) << r.out;
+    EXPECT_TRUE(r.has_line("\a'absent.err': Can't open. Break.")) << r.out;
+    EXPECT_EQ(read_file(t / "a.err"), err);
+}
+
 }  // namespace
 }  // namespace sevenplus::test
