@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 zeb7_install_deps
 top=$(pwd)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-targets=(zeb-7 zeb-7-admin)
+targets=(zeb-7 zeb-7-admin zeb7_packaging_files)
 [ -f tools/7plus/CMakeLists.txt ] && targets+=(7plus)
 cmake --build build -j"$(nproc)" --target "${targets[@]}" >/dev/null
 
@@ -18,7 +18,8 @@ cp -r examples/station/. "$station/"
 cmake --install build --prefix "$station" >/dev/null
 # The host keeps the 7plus program in its own directory.
 [ -x "$station/bin/7plus" ] && cp "$station/bin/7plus" "$station/zeb/7plus"
-sed "s|@ROOT@|$station|g" examples/station/zeb-7.cfg.in > "$station/bin/zeb-7.cfg"
+# Installed under a prefix, zeb-7 reads PREFIX/etc/zeb-7/zeb-7.cfg.
+sed "s|@ROOT@|$station|g" examples/station/zeb-7.cfg.in > "$station/etc/zeb-7/zeb-7.cfg"
 sed -i "s|@ROOT@|$station|g" "$station/zeb/dirc.lst"
 rm -f "$station/zeb-7.cfg.in"
 

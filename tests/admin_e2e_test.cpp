@@ -175,7 +175,7 @@ std::vector<StationCase> station_cases() {
           "request log     none yet\n"},
          {"\"import_file\":{\"messages\":0,\"bytes\":0}", "\"incomplete_files\":[]",
           "\"log_last_lines\":[]"}},
-        {{"book"}, 0, {"(the book is empty)\n"}, {"\"requesters\":[]"}},
+        {{"book"}, 0, {"(nobody this month)\n"}, {"\"month\":\"{MONTH}\"", "\"requesters\":[]"}},
         {{"queue"}, 0, {"no delayed send"}, {"\"messages\":[]", "\"counter\":null"}},
         {{"log"}, 0, {"no request log yet\n"}, {"\"days\":[]", "\"files\":[]"}},
         {{"offer"}, 0,

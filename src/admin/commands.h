@@ -10,7 +10,7 @@
 
 int cmd_check(const Context& c, bool quiet, std::string& out);
 int cmd_status(const Context& c, std::string& out);
-// `month` "YYYY-MM" or empty for every record.
+// The records of `month` ("YYYY-MM"; empty for every record).
 int cmd_book(const Context& c, const std::string& month, std::string& out);
 int cmd_queue(const Context& c, std::string& out);
 int cmd_log(const Context& c, std::optional<plat::DateRec> since, std::string& out);

@@ -22,7 +22,8 @@ const char kUsage[] =
     "Commands (all of them only read the station):\n"
     "  check [--quiet]        every setting as zeb-7 reads it, then each problem\n"
     "  status                 one screen: import file, queue, book, captures, log\n"
-    "  book [YYYY-MM]         the request book: callsign, month, files\n"
+    "  book [YYYY-MM]         the request book: callsign, month, files (this month\n"
+    "                         without a month)\n"
     "  queue                  the send queue's messages and its counter\n"
     "  log [--since DATE]     the request log summed up by day, month, file, caller\n"
     "  offer                  what the Dirc file offers, and broken entries\n"
@@ -113,8 +114,8 @@ int main(int argc, char** argv) {
   } else if (cmd == "status" && extra == 0) {
     st = cmd_status(c, out);
   } else if (cmd == "book" && extra <= 1) {
-    std::string month = extra ? words[1] : "";
-    if (!month.empty() && !valid_month(month)) return usage_error("book takes a month YYYY-MM");
+    std::string month = extra ? words[1] : iso_month(c.today);
+    if (!valid_month(month)) return usage_error("book takes a month YYYY-MM");
     st = cmd_book(c, month, out);
   } else if (cmd == "queue" && extra == 0) {
     st = cmd_queue(c, out);
