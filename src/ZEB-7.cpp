@@ -7,14 +7,23 @@
 #include "config/config.h"
 #include "config/run.h"
 #include "config/startup.h"
+#include "host/commit.h"
 #include "housekeeping/update.h"
 #include "message/acceptance.h"
 #include "message/attachment.h"
 #include "message/body_scan.h"
 #include "message/reply_route.h"
 #include "message/requests.h"
+#include "platform/disk.h"
 #include "platform/platform.h"
 #include "server/send_queue.h"
+
+#include <unistd.h>
+
+// The test build that makes a chosen disk call fail; zeb-7 itself never has it.
+#ifdef ZEB7_FAULT_BUILD
+#include "faulty_disk.h"
+#endif
 
 namespace {
 
@@ -38,6 +47,7 @@ int update_mode(Run& run) {
   run.trace("****Start of Main DEBUG Info****\n");
   update(run);
   if (run.cfg.Num_per != 0) release_check(run);
+  run.commit->publish(run);
   run.trace("****END of Main DEBUG Info****\n");
   return end_with_keystroke(run);
 }
@@ -45,7 +55,10 @@ int update_mode(Run& run) {
 int message_mode(Run& run) {
   plat::File msg;
   if (run.infile.empty() || !msg.open(run.infile, "rt")) return usage_exit();
-  if (accept_message(run, msg) == Accept::Drop) return 0;
+  if (accept_message(run, msg) == Accept::Drop) {
+    run.commit->publish(run);
+    return 0;
+  }
   if (run.type == 'p' && run.User == 0) {
     scan_body(run, msg);
     msg.close();
@@ -54,6 +67,7 @@ int message_mode(Run& run) {
   capture_attachment(run, msg);
   msg.close();
   serve_requests(run);
+  run.commit->publish(run);
   run.trace("\n****End of Main DEBUG Info****\n");
   return 0;
 }
@@ -61,6 +75,9 @@ int message_mode(Run& run) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef ZEB7_FAULT_BUILD
+  install_fault_from_env();
+#endif
   Run run;
   run.d = plat::today();
   run.Config_dir = own_program_path(argc > 0 ? argv[0] : nullptr);
@@ -81,6 +98,17 @@ int main(int argc, char** argv) {
     std::fputs(kWrongVersion, stdout);
     return end_with_keystroke(run);
   }
+
+  // One run at a time per station, for the whole run: the lock waits as long
+  // as another run holds it, and the kernel frees it when a run dies.
+  const int lock = plat::disk().lock(plat::native(run.in_zeb("zeb-7.lck")));
+  if (lock < 0) {
+    run.open_trace();
+    run.trace("Can't lock %s: running alone is not certain\n", run.in_zeb("zeb-7.lck").c_str());
+  }
+  Commit::repair(run);
+  Commit commit(run.cfg.zeb, std::to_string(static_cast<long>(::getpid())));
+  run.commit = &commit;
 
   if (run.infile == "UPDATE") return update_mode(run);
   return message_mode(run);

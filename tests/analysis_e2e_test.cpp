@@ -45,7 +45,8 @@ struct E2E {
     return s.run({s.message("1001", text), "-", "QQ0ZZZ"}, env);
   }
   bool zeb_holds_only(std::vector<std::string> names) {
-    names.insert(names.begin(), {"7plus", "msgs"});
+    // The station lock stays: it is only ever locked, never removed.
+    names.insert(names.begin(), {"7plus", "msgs", "zeb-7.lck"});
     std::sort(names.begin(), names.end());
     return testutil::list_dir(s.zeb()) == names;
   }

@@ -108,7 +108,8 @@ TEST(HousekeepingEndToEnd, UpdateMarksAndDeletesAsTheSwitchesSay) {
     }
     EXPECT_EQ(read_file(s.zeb() + "/Numb.las"), last);
     EXPECT_EQ(testutil::list_dir(s.zeb()),
-              (std::vector<std::string>{"7plus", "Numb.las", "msgs", "zeb-7.dbg", "zeb.cfg"}));
+              (std::vector<std::string>{"7plus", "Numb.las", "msgs", "zeb-7.dbg", "zeb-7.jnl", "zeb-7.lck",
+                                        "zeb.cfg"}));
 
     // Nothing new since: the next run changes nothing. Message 109 is still
     // above the resume number, so the scan looks again from where its steps

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/commit.h"
 #include "platform/platform.h"
 #include "test_util.h"
 
@@ -81,7 +82,7 @@ struct Fixture {
     return code;
   }
   std::string args() const { return testutil::read_file(args_log); }
-  std::string tmp_dir() const { return s.zeb() + "/zeb_7ps.###"; }
+  std::string tmp_dir() const { return s.zeb() + "/" + work_dir_name(); }
   std::string last_prog;
 };
 
@@ -107,8 +108,8 @@ TEST(SendFile, WholeFileGoesOutPartByPartThenTheAck) {
   EXPECT_FALSE(testutil::file_exists(f.s.zeb() + "/numb.7"));
   std::string trace = f.s.trace();
   EXPECT_NE(trace.find("\n7+ Command line : " + f.s.zeb() + "\\7plus -y -sb 3000 " +
-                       f.s.root() + "/files\\FRED.ZIP " + f.s.zeb() +
-                       "\\zeb_7ps.###\\ >7presu\n\n7+ Returned \n7PLUS encoder: 12 part(s)\n\n"
+                       f.s.root() + "/files\\FRED.ZIP " + f.s.zeb() + "\\" +
+                       work_dir_name() + "\\ >7presu\n\n7+ Returned \n7PLUS encoder: 12 part(s)\n\n"
                        "***End of /reqfil Debug Info\n"),
             std::string::npos)
       << trace;
@@ -265,7 +266,7 @@ TEST(SendFile, LeftoversOfAnEarlierRunAreNotSent) {
   EXPECT_EQ(f.send("/REQFIL FRED.ZIP"), kSentWhole);
   EXPECT_EQ(f.s.mail_in().find("OTHER"), std::string::npos);
   EXPECT_NE(f.s.mail_in().find("7+ : FRED.P02/02\n"), std::string::npos);
-  EXPECT_NE(f.s.trace().find("zeb_7ps.###\\OTHER.P01 left by an earlier run\n"),
+  EXPECT_NE(f.s.trace().find(work_dir_name() + "\\OTHER.P01 left by an earlier run\n"),
             std::string::npos);
   EXPECT_FALSE(testutil::file_exists(f.tmp_dir()));
 }
@@ -278,6 +279,17 @@ TEST(SendFile, NothingEncodedIsBadPartAndNotCounted) {
   EXPECT_EQ(testutil::read_file(f.s.zeb() + "/mail.7"), "");
   EXPECT_FALSE(testutil::file_exists(f.s.zeb() + "/numb.7"));
   EXPECT_FALSE(testutil::file_exists(f.tmp_dir()));
+}
+
+TEST(SendFile, WholeFileThatCouldNotBeEncodedIsNotCalledABadPart) {
+  // The requester asked for no part: an encoder that made none is the
+  // station's trouble, told in the trace, not a wrong part number.
+  Fixture f(0);
+  EXPECT_EQ(f.send("/REQFIL FRED.ZIP"), kBadPart);
+  EXPECT_EQ(f.s.mail_in(), "");
+  EXPECT_NE(f.s.trace().find("7plus made no parts of " + f.s.root() + "/files\\FRED.ZIP\n"),
+            std::string::npos)
+      << f.s.trace();
 }
 
 TEST(SendFile, OutputThatCannotBeWrittenIsNotSent) {

@@ -91,12 +91,13 @@ std::string config_text(const StationConfig& c, const std::string& zeb,
   return o.str();
 }
 
-Station::Station(const StationConfig& c, bool real_7plus) : config(c) {
+Station::Station(const StationConfig& c, bool real_7plus, const std::string& program_bin)
+    : config(c) {
   make_dirs(zeb());
   make_dirs(zeb() + "/msgs");
   make_dirs(capture());
   make_dirs(root() + "/prog");
-  fs::copy_file(ZEB7_BIN, program());
+  fs::copy_file(program_bin, program());
   std::string seven = FAKE7PLUS_BIN;
 #ifdef SEVENPLUS_BIN
   if (real_7plus) seven = SEVENPLUS_BIN;

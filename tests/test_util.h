@@ -80,7 +80,10 @@ struct StationConfig {
 // its "zeb-7.cfg" beside it, and a 7plus program in the host dir.
 class Station {
  public:
-  explicit Station(const StationConfig& c = StationConfig(), bool real_7plus = false);
+  // `program` is the zeb-7 build to install (the test build that fails on
+  // request, for the fault loops).
+  explicit Station(const StationConfig& c = StationConfig(), bool real_7plus = false,
+                   const std::string& program = ZEB7_BIN);
   std::string root() const { return dir_.path(); }
   std::string zeb() const { return dir_ / "zeb"; }
   std::string capture() const { return dir_ / "capture"; }

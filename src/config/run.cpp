@@ -7,7 +7,7 @@
 void Run::open_trace() {
   if (!cfg.debug || dbg.is_open()) return;
   // A trace that cannot be opened is not an error: the run goes on without.
-  dbg.open(in_zeb("zeb-7.dbg"), "at");
+  if (dbg.open(in_zeb("zeb-7.dbg"), "at")) dbg.set_best_effort();
 }
 
 void Run::trace(const char* fmt, ...) {

@@ -12,6 +12,8 @@
 
 // The request table holds this many entries.
 constexpr size_t kMaxReqs = 50;
+
+class Commit;
 // The ignore table holds this many entries.
 constexpr size_t kMaxIgnore = 500;
 
@@ -46,6 +48,10 @@ struct Run {
 
   // Scratch name of the file being captured or requested.
   std::string prog;
+
+  // Where this run's changes to the station wait until they are published
+  // together (see host/commit.h); none when a test calls one step alone.
+  Commit* commit = nullptr;
 
   // The debug trace, open only while `debug` is set.
   plat::File dbg;

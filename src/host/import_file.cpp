@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "host/commit.h"
 #include "host/format.h"
 
 std::string reply_address(const Run& run, bool lower_sp) {
@@ -15,7 +16,7 @@ std::string notice_address(const Run& run, bool lower_sp) {
 
 bool append_import(Run& run, const std::string& text) {
   plat::File f;
-  if (!f.open(run.in_zeb("mail.in"), "at")) {
+  if (!f.open(append_target(run, "mail.in"), "at")) {
     run.trace("Can't open %s\\mail.in\n", run.cfg.zeb.c_str());
     return false;
   }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "config/config.h"
+#include "host/commit.h"
 #include "host/format.h"
 #include "housekeeping/msg_list.h"
 #include "platform/file.h"
@@ -116,20 +117,35 @@ void do_update1(Run& run) {
     return;
   }
   std::string las_path = run.in_zeb("Numb.las");
-  int32_t R = read_resume_number(las_path);
+  int32_t R = read_resume_number(read_source(run, "Numb.las"));
   run.trace("Read last number processed as %ld\nNow looking for Sent files\n",
             static_cast<long>(R));
 
+  // The work list is replaced whole: what it held, then the new entries. The
+  // resume number moves on only with them, so an entry is never lost.
   std::string work_path = run.in_zeb("Numb.dat");
+  const std::string work_new = begin_replace(run, "numb.dat");
   plat::File work;
-  if (!work.open(work_path, "at")) {
+  bool written = work.open(work_new, "wb");
+  if (written) {
+    plat::File old;
+    if (old.open(read_source(run, "numb.dat"), "rb")) {
+      char buf[8192];
+      while (size_t got = old.read(buf, sizeof buf))
+        written = work.write(std::string_view(buf, got)) && written;
+    } else if (plat::exists(read_source(run, "numb.dat"))) {
+      written = false;
+    }
+  }
+  if (!written) {
     // Moving the resume number on without the entries would lose them.
+    work.close();
+    end_replace(run, "numb.dat", false);
     run.trace("Cannot open %s\n***End of Update 1\n", work_path.c_str());
     return;
   }
 
   std::string line;
-  bool written = true;
   list.seek(0, SEEK_END);
   long size = list.tell();
   list.seek(size > static_cast<long>(kListLine) ? size - static_cast<long>(kListLine) : 0);
@@ -154,15 +170,17 @@ void do_update1(Run& run) {
     }
   }
   list.close();
-  if (!work.close() || !written) {
+  written = work.close() && written;
+  if (!end_replace(run, "numb.dat", written)) {
     run.trace("Cannot write %s\n***End of Update 1\n", work_path.c_str());
     return;
   }
 
   plat::File las;
-  if (!las.open(las_path, "wt") || !las.write(strprintf("%ld", static_cast<long>(R))) ||
-      !las.close())
-    run.trace("Cannot write %s\n", las_path.c_str());
+  const std::string las_new = begin_replace(run, "Numb.las");
+  bool las_ok = las.open(las_new, "wt") && las.write(strprintf("%ld", static_cast<long>(R)));
+  las_ok = las.close() && las_ok;
+  if (!end_replace(run, "Numb.las", las_ok)) run.trace("Cannot write %s\n", las_path.c_str());
   run.trace("Updated last msg number to %ld\n***End of Update 1\n", static_cast<long>(R));
 }
 
@@ -245,7 +263,7 @@ void update(Run& run) {
 
   std::string work_path = run.in_zeb("numb.dat");
   plat::File work;
-  bool opened = work.open(work_path, "rt");
+  bool opened = work.open(read_source(run, "numb.dat"), "rt");
   std::string line;
   bool more = opened && work.read_line(line, kListLine);
   run.trace("**** Update info\n");
@@ -286,7 +304,7 @@ void update(Run& run) {
     run.trace("Cannot read %s, kept\n", work_path.c_str());
   } else {
     work.close();
-    plat::remove_file(work_path);
+    remove_station_file(run, "numb.dat");
   }
   run.trace("*** End of Update Info\n");
 }

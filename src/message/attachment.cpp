@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/commit.h"
 #include "host/format.h"
 #include "host/text.h"
 #include "platform/file.h"
@@ -43,6 +44,8 @@ bool names_station_file(const Run& run, const std::string& name) {
       "zeb.cfg",   "7presu",      "7plus",     "7plus.exe"};
   for (const char* f : kStationFiles)
     if (equal_nocase(name, f)) return true;
+  // The lock, the intent and the staged files of a commit.
+  if (Commit::is_own_name(name)) return true;
   return equal_nocase(name, run.cfg.ack_file) || equal_nocase(name, run.cfg.dirc);
 }
 
@@ -88,7 +91,7 @@ bool save_capture(Run& run, plat::File& msg, long marker_at, const std::string& 
 // Notes the message in the work list, so that the housekeeping deals with it.
 void note_in_numb_dat(Run& run) {
   plat::File numb;
-  bool ok = numb.open(run.in_zeb("numb.dat"), "at") &&
+  bool ok = numb.open(append_target(run, "numb.dat"), "at") &&
             numb.write(strprintf("%s 7\n", run.infile.c_str()));
   ok = numb.close() && ok;
   if (!ok) run.trace("Can't write %s\\numb.dat\n", run.cfg.zeb.c_str());

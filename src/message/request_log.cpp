@@ -12,7 +12,10 @@ constexpr int kCodes[] = {kSentWhole, kNotListed, kNoDirc, kBadPart, kFileMissin
 
 void append_line(Run& run, const std::string& path, const std::string& text) {
   plat::File log;
-  bool ok = log.open(path, "at") && log.write(text);
+  bool ok = log.open(path, "at");
+  // The logs are kept as well as they can be; a line they miss stops nothing.
+  if (ok) log.set_best_effort();
+  ok = ok && log.write(text);
   ok = log.close() && ok;
   if (!ok) run.trace("Can't write %s\n", path.c_str());
 }

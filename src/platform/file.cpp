@@ -6,15 +6,29 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/disk.h"
 #include "platform/platform.h"
 
 namespace plat {
+
+namespace {
+unsigned long failure_count = 0;
+}  // namespace
+
+unsigned long File::failures() { return failure_count; }
+
+bool File::failed(bool ok) {
+  if (!ok && !best_effort_) ++failure_count;
+  return !ok;
+}
 
 File& File::operator=(File&& o) noexcept {
   if (this != &o) {
     close();
     f_ = o.f_;
     text_ = o.text_;
+    writing_ = o.writing_;
+    best_effort_ = o.best_effort_;
     o.f_ = nullptr;
   }
   return *this;
@@ -26,11 +40,14 @@ bool File::open(const std::string& path, const char* mode) {
   // ourselves and pass only the modes it understands.
   std::string m;
   text_ = false;
+  writing_ = false;
+  best_effort_ = false;
   for (const char* p = mode; *p; ++p) {
     if (*p == 't')
       text_ = true;
     else if (*p != 'b')
       m += *p;
+    if (*p == 'w' || *p == 'a' || *p == '+') writing_ = true;
   }
   if (!std::strchr(mode, 'b')) text_ = true;
   f_ = std::fopen(native(path).c_str(), m.c_str());
@@ -48,7 +65,8 @@ bool File::open(const std::string& path, const char* mode) {
 
 bool File::close() {
   if (!f_) return true;
-  bool ok = std::fclose(f_) == 0;
+  // Only a file being written has anything to lose at its close.
+  bool ok = writing_ ? !failed(disk().close(f_)) : std::fclose(f_) == 0;
   f_ = nullptr;
   return ok;
 }
@@ -89,7 +107,8 @@ size_t File::read(char* buf, size_t n) {
 
 bool File::write(std::string_view s) {
   if (!f_) return false;
-  return std::fwrite(s.data(), 1, s.size(), f_) == s.size();
+  if (s.empty()) return true;
+  return !failed(disk().write(f_, s));
 }
 
 long File::tell() { return f_ ? std::ftell(f_) : -1; }
@@ -100,8 +119,7 @@ bool File::seek(long offset, int whence) {
 
 bool File::sync() {
   if (!f_) return false;
-  if (std::fflush(f_) != 0) return false;
-  return fsync(fileno(f_)) == 0;
+  return !failed(disk().sync(f_));
 }
 
 bool File::error() const { return f_ && std::ferror(f_); }

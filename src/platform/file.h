@@ -17,7 +17,10 @@ class File {
   ~File() { close(); }
   File(const File&) = delete;
   File& operator=(const File&) = delete;
-  File(File&& o) noexcept : f_(o.f_), text_(o.text_) { o.f_ = nullptr; }
+  File(File&& o) noexcept
+      : f_(o.f_), text_(o.text_), writing_(o.writing_), best_effort_(o.best_effort_) {
+    o.f_ = nullptr;
+  }
   File& operator=(File&& o) noexcept;
 
   // Opens `path` (a DOS-style path, see plat::native). False when it cannot.
@@ -41,10 +44,21 @@ class File {
   bool error() const;
   FILE* raw() { return f_; }
 
+  // Marks a file whose writes may fail without harm to the station (the
+  // trace, the request log): its failures are not counted below.
+  void set_best_effort() { best_effort_ = true; }
+  // How many writes, syncs and closes of files being written have failed in
+  // this process. A run whose count grew has not written everything it
+  // meant to, and publishes nothing.
+  static unsigned long failures();
+
  private:
   int getc_text();
+  bool failed(bool ok);
   FILE* f_ = nullptr;
   bool text_ = false;
+  bool writing_ = false;
+  bool best_effort_ = false;
 };
 
 }  // namespace plat

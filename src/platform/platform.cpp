@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+#include "platform/disk.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -146,17 +148,24 @@ bool is_directory(const std::string& path) {
   return ::stat(native(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool remove_file(const std::string& path) { return ::unlink(native(path).c_str()) == 0; }
+bool remove_file(const std::string& path) { return disk().remove(native(path)); }
 
 bool rename_file(const std::string& from, const std::string& to) {
-  return std::rename(native(from).c_str(), native(to).c_str()) == 0;
+  return disk().rename(native(from), native(to));
 }
+
+bool sync_dir(const std::string& dir) { return disk().sync_dir(native(dir)); }
 
 bool make_dir(const std::string& path) { return ::mkdir(native(path).c_str(), 0777) == 0; }
 
 bool remove_dir(const std::string& path) { return ::rmdir(native(path).c_str()) == 0; }
 
-std::vector<std::string> list_files(const std::string& dir) {
+namespace {
+
+// Names in `dir` (no dot-names) whose stat passes `keep`, sorted by name.
+// Files follow links, directories do not.
+template <typename Keep>
+std::vector<std::string> list_entries(const std::string& dir, bool follow, Keep keep) {
   std::vector<std::string> names;
   std::string d = native(dir);
   DIR* dp = ::opendir(d.c_str());
@@ -165,11 +174,28 @@ std::vector<std::string> list_files(const std::string& dir) {
     if (e->d_name[0] == '.') continue;
     struct stat st;
     std::string full = d + "/" + e->d_name;
-    if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(e->d_name);
+    int r = follow ? ::stat(full.c_str(), &st) : ::lstat(full.c_str(), &st);
+    if (r == 0 && keep(st.st_mode)) names.push_back(e->d_name);
   }
   ::closedir(dp);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+}  // namespace
+
+std::vector<std::string> list_files(const std::string& dir) {
+  return list_entries(dir, true, [](mode_t m) { return S_ISREG(m); });
+}
+
+std::optional<FileId> file_id(const std::string& path) {
+  struct stat st;
+  if (::stat(native(path).c_str(), &st) != 0) return std::nullopt;
+  return FileId{static_cast<long long>(st.st_size), static_cast<unsigned long long>(st.st_ino)};
+}
+
+std::vector<std::string> list_dirs(const std::string& dir) {
+  return list_entries(dir, false, [](mode_t m) { return S_ISDIR(m); });
 }
 
 long long file_size(const std::string& path) {
@@ -179,7 +205,7 @@ long long file_size(const std::string& path) {
 }
 
 bool truncate_file(const std::string& path, long long size) {
-  return ::truncate(native(path).c_str(), static_cast<off_t>(size)) == 0;
+  return disk().truncate(native(path), size);
 }
 
 std::optional<std::time_t> file_time(const std::string& path) {

@@ -39,12 +39,24 @@ bool is_directory(const std::string& path);
 bool remove_file(const std::string& path);
 // Renames in one step, replacing `to` when it exists.
 bool rename_file(const std::string& from, const std::string& to);
+// Puts the directory's entries on disk (after a rename, creation or removal
+// that must survive a power cut).
+bool sync_dir(const std::string& dir);
 bool make_dir(const std::string& path);
 bool remove_dir(const std::string& path);
 // Plain files (no directories, no dot-files) in `dir`, sorted by name.
 std::vector<std::string> list_files(const std::string& dir);
 // Size in bytes, or -1 when the file cannot be examined.
 long long file_size(const std::string& path);
+// Size and inode of an existing file, to tell later whether it is the same
+// file, grown or cut.
+struct FileId {
+  long long size = 0;
+  unsigned long long ino = 0;
+};
+std::optional<FileId> file_id(const std::string& path);
+// Directories (no dot-names) in `dir`, sorted by name.
+std::vector<std::string> list_dirs(const std::string& dir);
 // Cuts the file back to its first `size` bytes.
 bool truncate_file(const std::string& path, long long size);
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "host/commit.h"
 #include "host/format.h"
 #include "host/import_file.h"
 
@@ -41,7 +42,7 @@ void do_ack(Run& run, char kind, std::time_t now) {
   // Nothing is reported when the import file cannot be opened: the
   // acknowledgement is simply not sent.
   plat::File out;
-  if (!out.open(run.in_zeb("mail.in"), "at")) return;
+  if (!out.open(append_target(run, "mail.in"), "at")) return;
 
   settle_time_zone();
   std::tm utc{};

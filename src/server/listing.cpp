@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "host/commit.h"
 #include "host/format.h"
 #include "host/import_file.h"
 #include "platform/file.h"
@@ -68,7 +69,7 @@ bool close_import(Run& run, plat::File& out, bool ok) {
 }
 
 bool open_import(Run& run, plat::File& out) {
-  if (out.open(run.in_zeb("mail.in"), "at")) return true;
+  if (out.open(append_target(run, "mail.in"), "at")) return true;
   run.trace("Can't open %s\\mail.in\n", run.cfg.zeb.c_str());
   return false;
 }

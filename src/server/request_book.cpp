@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/commit.h"
 #include "host/text.h"
 #include "server/stop_point.h"
 
@@ -38,31 +39,30 @@ req_s get_req(const unsigned char in[kReqSize]) {
 }
 
 bool RequestBook::open(Run& run, const std::string& who) {
-  book_path_ = run.in_zeb("request.lst");
-  new_path_ = run.in_zeb("request.new");
+  book_path_ = read_source(run, "request.lst");
+  new_path_ = begin_replace(run, "request.lst");
   const std::string me = stored_form(who);
   std::memset(rec_.req_from, 0, sizeof rec_.req_from);
   std::memcpy(rec_.req_from, me.data(), me.size());
 
+  // A book that is there but cannot be read is not started anew: that
+  // would lose every requester's count. With none, the first request ever,
+  // the book starts empty and is written at the commit.
   if (!book_.open(book_path_, "rb")) {
-    // A book that is there but cannot be read is not started anew: that
-    // would lose every requester's count.
     if (plat::exists(book_path_)) {
       run.trace("Can't open %s\n", book_path_.c_str());
+      end_replace(run, "request.lst", false);
       return false;
     }
-    // The first request ever: the book starts empty.
-    plat::File created;
-    if (!created.open(book_path_, "wb") || !created.close() || !book_.open(book_path_, "rb")) {
-      run.trace("Can't create %s\n", book_path_.c_str());
-      return false;
-    }
+    created_ = true;
   }
   if (!repl_.open(new_path_, "wb")) {
     run.trace("Can't create %s\n", new_path_.c_str());
     book_.close();
+    end_replace(run, "request.lst", false);
     return false;
   }
+  run_ = &run;
   usable_ = true;
   unsigned char raw[kReqSize];
   while (book_.read(reinterpret_cast<char*>(raw), kReqSize) == kReqSize) {
@@ -99,14 +99,13 @@ bool RequestBook::commit(Run& run, int count, const plat::DateRec& today) {
   std::vector<char> buf(std::max<size_t>(static_cast<size_t>(std::max(run.BufSize, 1)), kReqSize));
   while (size_t got = book_.read(buf.data(), buf.size()))
     ok = repl_.write(std::string_view(buf.data(), got)) && ok;
-  ok = repl_.sync() && ok;
   ok = repl_.close() && ok;
   book_.close();
+  usable_ = false;
   at_stop_point("book: new book on disk");
-  if (!ok || !plat::rename_file(new_path_, book_path_)) {
+  if (!end_replace(run, "request.lst", ok)) {
     run.trace("Can't write %s: %d file(s) for %s not counted\n", new_path_.c_str(), count,
               rec_.req_from);
-    plat::remove_file(new_path_);
     return false;
   }
   at_stop_point("book: replaced");
@@ -115,7 +114,9 @@ bool RequestBook::commit(Run& run, int count, const plat::DateRec& today) {
 
 void RequestBook::abandon() {
   if (!usable_) return;
+  usable_ = false;
   book_.close();
-  repl_.close();
-  plat::remove_file(new_path_);
+  // The first request ever starts the book, empty when nothing was counted.
+  bool ok = repl_.close() && created_;
+  end_replace(*run_, "request.lst", ok);
 }

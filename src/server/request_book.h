@@ -22,15 +22,18 @@ void put_req(const req_s& r, unsigned char out[kReqSize]);
 req_s get_req(const unsigned char in[kReqSize]);
 
 // A pass over the book for one requester. Records before the requester's are
-// copied to "request.new" as they are read; `commit` writes the requester's
-// record and the rest, flushes the new book to disk and renames it over
-// "request.lst" in one step, so a stop at any point leaves one whole book.
+// copied to a replacement as they are read; `commit` writes the requester's
+// record and the rest, and the replacement takes the place of "request.lst"
+// in one step (with the run's other changes when the run has a commit), so a
+// stop at any point leaves one whole book.
 class RequestBook {
  public:
   // Opens the book (creating an empty one when there is none) and reads up to
   // the record of `who` (compared without regard to case). False, traced,
   // when the book cannot be read; the count then cannot be kept.
   bool open(Run& run, const std::string& who);
+  // A book neither committed nor abandoned is abandoned.
+  ~RequestBook() { abandon(); }
   bool found() const { return found_; }
   const req_s& record() const { return rec_; }
 
@@ -49,4 +52,6 @@ class RequestBook {
   bool found_ = false;
   req_s rec_;
   bool write_failed_ = false;
+  bool created_ = false;
+  Run* run_ = nullptr;
 };

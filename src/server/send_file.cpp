@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/commit.h"
 #include "host/format.h"
 #include "host/import_file.h"
 #include "platform/file.h"
@@ -261,9 +262,10 @@ int do_send_file(Run& run, std::string& prog) {
     return req.part ? kSentPart : kSentWhole;
   }
 
-  std::string tmp_dir = run.in_zeb("zeb_7ps.###");
+  // This run's own directory: what a stopped run left in its directory is
+  // removed by the repair at start and never goes out as parts of this file.
+  std::string tmp_dir = run.in_zeb(work_dir_name());
   plat::make_dir(tmp_dir);
-  // Whatever an interrupted run left here would go out as parts of this file.
   for (const std::string& name : plat::list_files(tmp_dir)) {
     run.trace("Removed %s\\%s left by an earlier run\n", tmp_dir.c_str(), name.c_str());
     plat::remove_file(tmp_dir + "\\" + name);
@@ -272,7 +274,7 @@ int do_send_file(Run& run, std::string& prog) {
   if (!can_encode) run.trace("Can't make %s\n", tmp_dir.c_str());
 
   const bool queued = run.cfg.Num_per != 0;
-  std::string out_name = run.in_zeb(queued ? "mail.7" : "mail.in");
+  std::string out_name = append_target(run, queued ? "mail.7" : "mail.in");
   if (can_encode) {
     if (run.cfg.p7ver >= 215) {
       encode(run, req, e, tmp_dir);
@@ -310,7 +312,10 @@ int do_send_file(Run& run, std::string& prog) {
   };
   if (Num_count == 0 || !ok) {
     take_back();
-    do_error(run, 3, prog);
+    if (Num_count == 0 && ok) run.trace("7plus made no parts of %s\n", e.in_name.c_str());
+    // A whole file that could not be encoded is no wrong part number: the
+    // requester is not told so, and nothing is counted.
+    if (req.part) do_error(run, 3, prog);
     return kBadPart;
   }
   // Parts the counter does not know of are never released: not sent.

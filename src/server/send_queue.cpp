@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/format.h"
+#include "host/commit.h"
 #include "platform/file.h"
 #include "platform/platform.h"
 #include "server/counter.h"
@@ -22,28 +23,39 @@ std::string counter_bytes(const plat::DateRec& d, int sent, int waiting) {
 
 }  // namespace
 
-bool count_queued(Run& run, int parts) {
-  std::string path = run.in_zeb("numb.7");
+// Writes the counter whole into a replacement of "numb.7": a stop or a
+// failed write leaves the old counter, never a cut one.
+static bool write_counter(Run& run, const plat::DateRec& d, int sent, int waiting) {
   plat::File f;
-  bool ok;
-  if (f.open(path, "r+b")) {
+  const std::string fresh = begin_replace(run, "numb.7");
+  bool ok = f.open(fresh, "wb") && f.write(counter_bytes(d, sent, waiting));
+  ok = f.close() && ok;
+  if (!end_replace(run, "numb.7", ok)) {
+    run.trace("Can't write %s\n", run.in_zeb("numb.7").c_str());
+    return false;
+  }
+  return true;
+}
+
+bool count_queued(Run& run, int parts) {
+  std::string path = read_source(run, "numb.7");
+  plat::File f;
+  if (f.open(path, "rb")) {
     Counter c = read_counter(f);
-    ok = f.seek(0) && f.write(counter_bytes(c.date, c.sent, c.waiting + parts));
-  } else if (!plat::exists(path) && f.open(path, "wb")) {
-    // Created only when missing: a counter that is there but cannot be
-    // opened is not emptied, or the parts it counts would never go.
-    ok = f.write(counter_bytes(run.d, 0, parts));
-  } else {
+    f.close();
+    return write_counter(run, c.date, c.sent, c.waiting + parts);
+  }
+  if (plat::exists(path)) {
+    // A counter that is there but cannot be opened is not emptied, or the
+    // parts it counts would never go.
     run.trace("Can't open %s\n", path.c_str());
     return false;
   }
-  ok = f.close() && ok;
-  if (!ok) run.trace("Can't write %s\n", path.c_str());
-  return ok;
+  return write_counter(run, run.d, 0, parts);
 }
 
 void release_check(Run& run) {
-  const std::string path = run.in_zeb("numb.7");
+  const std::string path = read_source(run, "numb.7");
   plat::File f;
   if (!f.open(path, "rb")) {
     // Only a counter that is not there resets the queue; one that is there
@@ -71,18 +83,17 @@ void send_it(Run& run, int cnt, int Num) {
   const int Num_per = run.cfg.Num_per;
   run.trace("***Start of Send It DEBUG Info\n");
   run.trace("Got %d part(s) sent today, %d to send, %d Max per day\n", cnt, Num, Num_per);
-  const std::string mail_in = run.in_zeb("mail.in");
-  const std::string queue_path = run.in_zeb("mail.7");
-  const std::string rest_path = run.in_zeb("mail.7n");
-  const std::string counter_path = run.in_zeb("numb.7");
+  const std::string mail_in = append_target(run, "mail.in");
+  const std::string queue_path = read_source(run, "mail.7");
+  auto end_info = [&] { run.trace("\n***End of Send It Debug Info\n"); };
 
   // Until the released messages are safely in "mail.in" the queue and the
   // counter stay as they are: a failed run may send a part twice, but never
-  // loses one.
+  // loses one. Within a commit all three are published together.
   plat::File out;
   if (!out.open(mail_in, "at")) {
-    run.trace("Can't open %s\n", mail_in.c_str());
-    run.trace("\n***End of Send It Debug Info\n");
+    run.trace("Can't open %s\n", run.in_zeb("mail.in").c_str());
+    end_info();
     return;
   }
   plat::File queue;
@@ -99,53 +110,46 @@ void send_it(Run& run, int cnt, int Num) {
       ok = out.write(line) && ok;
     }
   }
-  if (ok) ok = out.sync();
+  if (ok && !run.commit) ok = out.sync();
   ok = out.close() && ok;
   if (!ok) {
-    run.trace("Can't write %s\n", mail_in.c_str());
-    run.trace("\n***End of Send It Debug Info\n");
+    run.trace("Can't write %s\n", run.in_zeb("mail.in").c_str());
+    end_info();
     return;
   }
   at_stop_point("send_it: released");
 
   if (cnt + Num > Num_per) {
-    // The rest of the queue replaces it in one step: written whole to
-    // "mail.7n", flushed to disk, then renamed over "mail.7".
+    // The rest of the queue replaces it in one step: written whole into a
+    // replacement, flushed to disk, then renamed over "mail.7".
     if (have_queue) {
+      const std::string rest_path = begin_replace(run, "mail.7");
       plat::File rest;
       bool rest_ok = rest.open(rest_path, "wb");
       if (rest_ok) {
         // The rest goes as it is stored, byte for byte.
         rest_ok = in.copy_rest(rest);
-        rest_ok = rest.sync() && rest_ok;
         rest_ok = rest.close() && rest_ok;
       }
       queue.close();
       at_stop_point("send_it: rest written");
-      if (!rest_ok || !plat::rename_file(rest_path, queue_path)) {
+      if (!end_replace(run, "mail.7", rest_ok)) {
         run.trace("Can't write %s\n", rest_path.c_str());
-        plat::remove_file(rest_path);
-        run.trace("\n***End of Send It Debug Info\n");
+        end_info();
         return;
       }
       at_stop_point("send_it: queue replaced");
     }
   } else {
     queue.close();
-    plat::remove_file(queue_path);
+    remove_station_file(run, "mail.7");
   }
 
-  plat::File counter;
-  bool counter_ok = counter.open(counter_path, "wb");
-  if (counter_ok) {
-    counter_ok = counter.write(counter_bytes(run.d, cnt + released, Num - released));
-    counter_ok = counter.close() && counter_ok;
-  }
-  if (!counter_ok) run.trace("Can't write %s\n", counter_path.c_str());
+  write_counter(run, run.d, cnt + released, Num - released);
 
   if (released > 0) {
     run.trace("Sent %d 7+ Part(s) to MAIL.IN\n", released);
     std::printf("ZEB-7 : Sent %d 7+ Part(s) to MAIL.IN\n", released);
   }
-  run.trace("\n***End of Send It Debug Info\n");
+  end_info();
 }

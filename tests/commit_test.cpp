@@ -1,0 +1,504 @@
+// A run's changes are published together or not at all: the commit layer on
+// its own, then the built zeb-7 failing or stopping at every disk call of a
+// run, and runs at the same time, each followed by the station's invariants.
+#include "host/commit.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <cctype>
+#include <csignal>
+#include <regex>
+
+#include "config/run.h"
+#include "platform/disk.h"
+#include "platform/file.h"
+#include "platform/platform.h"
+#include "server/request_book.h"
+#include "test_util.h"
+
+namespace fs = std::filesystem;
+using testutil::file_exists;
+
+namespace {
+// The commit's paths are DOS-style, as the station's configuration gives them.
+void write_file(const std::string& path, const std::string& text) {
+  testutil::write_file(plat::native(path), text);
+}
+std::string read_file(const std::string& path) { return testutil::read_file(plat::native(path)); }
+}  // namespace
+
+namespace {
+
+// The files a run may change, as the host and a later run see them.
+constexpr const char* kStateFiles[] = {"mail.in", "mail.7", "numb.7",
+                                       "request.lst", "numb.dat", "Numb.las"};
+
+using Snapshot = std::map<std::string, std::string>;
+
+Snapshot snapshot(const std::string& zeb) {
+  Snapshot s;
+  for (const char* f : kStateFiles) {
+    std::string p = plat::native(zeb + "/" + f);
+    std::string text = file_exists(p) ? read_file(p) : "(none)";
+    // Acknowledgements carry the minute they were made, work lists the
+    // station's own path.
+    text = std::regex_replace(text, std::regex("received at [^\n]*"), "received at TIME");
+    const std::string root = zeb.substr(0, zeb.rfind('/'));
+    for (size_t at; (at = text.find(root)) != std::string::npos;) text.replace(at, root.size(), "ROOT");
+    s[f] = text;
+  }
+  return s;
+}
+
+// What a stopped or failed run may leave that the next run must clear.
+std::vector<std::string> leftovers(const std::string& zeb) {
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(zeb)) {
+    std::string n = e.path().filename();
+    // The intent file stays between runs, empty.
+    if ((n == "zeb-7.jnl" && fs::file_size(e.path()) > 0) || n.rfind("zeb7-", 0) == 0 || n.rfind("zeb_7ps.", 0) == 0 ||
+        n == "request.new" || n == "mail.7n" || n == "7presu")
+      left.push_back(n);
+  }
+  return left;
+}
+
+std::string dump(const Snapshot& s) {
+  std::string out;
+  for (const auto& [k, v] : s) out += "--- " + k + "\n" + v + "\n";
+  return out;
+}
+
+::Run commit_run(const testutil::TempDir& d) {
+  Run run;
+  run.cfg.zeb = d.path();
+  run.cfg.debug = 1;
+  return run;
+}
+
+std::string trace_of(::Run& run, const testutil::TempDir& d) {
+  run.dbg.close();
+  return read_file(d / "zeb-7.dbg");
+}
+
+}  // namespace
+
+TEST(Commit, NothingIsVisibleBeforePublishAndEverythingAfter) {
+  testutil::TempDir d;
+  write_file(d / "mail.in", "old message\n/EX\n");
+  write_file(d / "request.lst", "old book");
+  ::Run run = commit_run(d);
+  Commit c(d.path(), "t");
+  run.commit = &c;
+
+  plat::File f;
+  ASSERT_TRUE(f.open(append_target(run, "mail.in"), "at"));
+  f.write("new message\n/EX\n");
+  f.close();
+  const std::string book = begin_replace(run, "request.lst");
+  write_file(book, "new book");
+  end_replace(run, "request.lst", true);
+  // A replacement begun and given up leaves the pending one.
+  write_file(begin_replace(run, "request.lst"), "half a bo");
+  end_replace(run, "request.lst", false);
+  write_file(d / "numb.dat", "work\n");
+  remove_station_file(run, "numb.dat");
+
+  EXPECT_EQ(read_file(d / "mail.in"), "old message\n/EX\n");
+  EXPECT_EQ(read_file(d / "request.lst"), "old book");
+  EXPECT_EQ(read_file(read_source(run, "request.lst")), "new book");
+  run.open_trace();
+  EXPECT_TRUE(c.publish(run)) << trace_of(run, d);
+  EXPECT_EQ(read_file(d / "mail.in"), "old message\n/EX\nnew message\n/EX\n");
+  EXPECT_EQ(read_file(d / "request.lst"), "new book");
+  EXPECT_FALSE(file_exists(d / "numb.dat"));
+  EXPECT_EQ(leftovers(d.path()), std::vector<std::string>{});
+}
+
+TEST(Commit, AFailedWriteInTheRunPublishesNothing) {
+  testutil::TempDir d;
+  write_file(d / "mail.in", "old\n/EX\n");
+  ::Run run = commit_run(d);
+  run.open_trace();
+  Commit c(d.path(), "t");
+  run.commit = &c;
+  write_file(append_target(run, "mail.in"), "reply\n/EX\n");
+  // A write that fails anywhere in the run, as on a full disk.
+  struct FullDisk : plat::RealDisk {
+    bool write(std::FILE*, std::string_view) override {
+      errno = ENOSPC;
+      return false;
+    }
+  } full;
+  plat::set_disk(&full);
+  plat::File f;
+  ASSERT_TRUE(f.open(d / "capture.bin", "wb"));
+  EXPECT_FALSE(f.write("data"));
+  plat::set_disk(nullptr);
+
+  EXPECT_FALSE(c.publish(run));
+  EXPECT_EQ(read_file(d / "mail.in"), "old\n/EX\n");
+  EXPECT_EQ(leftovers(d.path()), std::vector<std::string>{});
+  EXPECT_NE(trace_of(run, d).find("Nothing sent and nothing changed: a write failed in this run\n"),
+            std::string::npos);
+}
+
+TEST(Commit, RepairFinishesAWholeIntentDropsATornOneAndClearsLeftovers) {
+  // A whole intent: the appended file was half appended when the run
+  // stopped, the replacement not yet renamed.
+  struct Case {
+    const char* what;
+    std::string mail_in_now;  // as the stopped run left it (or the host)
+    std::string mail_in_after;
+  };
+  const std::string old_text = "old\n/EX\n";
+  const std::string add = "reply\n/EX\n";
+  const Case cases[] = {
+      {"cut tail", old_text + "rep", old_text + add},
+      {"nothing appended yet", old_text, old_text + add},
+      {"all appended", old_text + add, old_text + add},
+      {"taken by the host", "", add},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    testutil::TempDir d;
+    write_file(d / "mail.in", old_text);
+    write_file(d / "numb.7", "old counter");
+    {
+      // Stop the publish at its first step after the commit point.
+      ::Run run = commit_run(d);
+      Commit c(d.path(), "t");
+      run.commit = &c;
+      write_file(append_target(run, "mail.in"), add);
+      write_file(begin_replace(run, "numb.7"), "new counter");
+      end_replace(run, "numb.7", true);
+      pid_t pid = ::fork();
+      if (pid == 0) {
+        struct StopAtAppend : plat::RealDisk {
+          bool sync(std::FILE* f) override {
+            // Syncs: the staged counter, the intent, then the append's.
+            if (++n == 3) ::_exit(0);
+            return RealDisk::sync(f);
+          }
+          int n = 0;
+        } stop;
+        plat::set_disk(&stop);
+        c.publish(run);
+        ::_exit(1);
+      }
+      int st = 0;
+      ::waitpid(pid, &st, 0);
+      ASSERT_EQ(WEXITSTATUS(st), 0);
+      // The parent's copy of the commit must not touch what the child left.
+      c.forget();
+    }
+    ASSERT_GT(fs::file_size(d / "zeb-7.jnl"), 0u);
+    write_file(d / "mail.in", k.mail_in_now);
+    write_file(d / "request.new", "stale");
+    testutil::make_dirs(d / "zeb_7ps.999");
+    write_file(d / "zeb_7ps.999/FRED.P01", "part");
+
+    ::Run run = commit_run(d);
+    Commit::repair(run);
+    EXPECT_EQ(read_file(d / "mail.in"), k.mail_in_after) << trace_of(run, d);
+    EXPECT_EQ(read_file(d / "numb.7"), "new counter");
+    EXPECT_EQ(leftovers(d.path()), std::vector<std::string>{});
+    std::string trace = trace_of(run, d);
+    EXPECT_NE(trace.find("Finishing the changes of a run that stopped"), std::string::npos);
+    EXPECT_NE(trace.find("request.new left by a run that stopped\n"), std::string::npos);
+    EXPECT_NE(trace.find("zeb_7ps.999 left by a run that stopped\n"), std::string::npos);
+  }
+
+  // A torn intent published nothing: it goes, with its staged files, and
+  // the station stays as it was.
+  testutil::TempDir d;
+  write_file(d / "mail.in", old_text);
+  write_file(d / "zeb7-1-1.mail.in", add);
+  write_file(d / "zeb-7.jnl", "ZEB-7 intent 1\nappend mail.in 8 1 zeb7-1-1.mail.in\nend 00");
+  ::Run run = commit_run(d);
+  Commit::repair(run);
+  EXPECT_EQ(read_file(d / "mail.in"), old_text);
+  EXPECT_EQ(leftovers(d.path()), std::vector<std::string>{});
+  EXPECT_NE(trace_of(run, d).find("Dropped the unfinished changes of a run that stopped"),
+            std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// The built program, failing or stopping at every disk call of a run.
+
+namespace {
+
+const char kEncoder[] =
+    "for a; do last=$a; done\n"
+    "echo \"Encoding successful!\"\n"
+    "i=1\n"
+    "while [ $i -le 3 ]; do\n"
+    "  printf ' go_7+. %03d of 003 FRED.ZIP\\nbody %d\\n' $i $i > \"$last/$(printf "
+    "'FRED.P%02X' $i)\"\n"
+    "  i=$((i+1))\n"
+    "done\n";
+
+std::string message(const std::string& body) {
+  return "SPQQ0ZZZ<QQ1ABC\nFiles please\nR:951107/1405Z @:QQ0BBS.#QQ.EU [Town] $:1234\n\n" +
+         body + "73 de QQ1ABC\n";
+}
+
+std::string queued(int from, int to) {
+  std::string q;
+  for (int i = from; i <= to; ++i)
+    q += "spQQ1ABC<QQ0ZZZ\n7+ : OLD.P0" + std::to_string(i) + "\n\nold part\n/EX\n";
+  return q;
+}
+
+std::string counter(const plat::DateRec& d, const std::string& text) {
+  unsigned char raw[4];
+  plat::put_date(d, raw);
+  return std::string(reinterpret_cast<char*>(raw), 4) + text;
+}
+
+struct Scenario {
+  const char* what;
+  int Num_per;
+  std::string body;  // the message's body; empty for UPDATE
+};
+
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.what; }
+
+const Scenario kScenarios[] = {
+    {"/ack", 0, "/ack\n"},
+    {"/REQDIR", 0, "/REQDIR\n"},
+    {"/REQFIL whole", 0, "/REQFIL FRED.ZIP\n"},
+    {"/REQFIL queued", 3, "/REQFIL FRED.ZIP\n/REQFIL FRED.ZIP P2\n"},
+    {"UPDATE release", 2, ""},
+};
+
+// A station ready for the scenario, running the test build of zeb-7 (which
+// without ZEB7_FAULT is zeb-7 itself).
+struct FaultStation {
+  testutil::Station s;
+  std::map<std::string, std::string> env;
+  const Scenario& sc;
+  explicit FaultStation(const Scenario& scenario)
+      : s(config(scenario), false, ZEB7_FAULTY_BIN), sc(scenario) {
+    testutil::make_dirs(s.root() + "/files");
+    write_file(s.root() + "/files/FRED.ZIP", "zip bytes\n");
+    write_file(s.zeb() + "/dirc.lst",
+               "Files at QQ0ZZZ\n&" + s.root() + "/files\nFRED.ZIP  a zip file\n");
+    write_file(s.zeb() + "/ack.txt", "73 de QQ0ZZZ\n");
+    write_file(s.root() + "/encoder.sh", kEncoder);
+    env["FAKE7PLUS_SCRIPT"] = s.root() + "/encoder.sh";
+    // Something already waits and was counted, so that a cut or a lost
+    // count shows.
+    write_file(s.zeb() + "/mail.in", "SPQQ0ZZZ<QQ2OLD\nearlier\n\n/EX\n");
+    write_file(s.zeb() + "/request.lst", "");
+    if (sc.Num_per) {
+      write_file(s.zeb() + "/mail.7", queued(1, 5));
+      write_file(s.zeb() + "/numb.7", counter(plat::DateRec{2025, 1, 1}, "0000 0005"));
+    }
+  }
+  static testutil::StationConfig config(const Scenario& sc) {
+    testutil::StationConfig c;
+    c.Num_per = sc.Num_per;
+    c.debug = 0;  // fewer calls to go through; the trace is no station state
+    return c;
+  }
+  testutil::Station::Result run(const std::string& fault = "") {
+    auto e = env;
+    if (!fault.empty()) {
+      e["ZEB7_FAULT"] = fault;
+      e["ZEB7_FAULT_FIRED"] = s.root() + "/fired";
+    }
+    if (sc.body.empty()) return s.run({"UPDATE"}, e);
+    return s.run({s.message("1001", message(sc.body)), "-", "QQ0ZZZ"}, e);
+  }
+  // A run that only repairs: its message is dropped at once.
+  void repair_run() { s.run({s.message("1002", "SPQQ0ZZZ QQ1ABC\nno sender\n"), "-", "QQ0ZZZ"}); }
+  bool fired() const { return file_exists(s.root() + "/fired"); }
+};
+
+}  // namespace
+
+class CommitFault : public ::testing::TestWithParam<Scenario> {};
+
+// Each mode at call 1, 2, ... until the run makes no such call: a failed write
+// (EIO), a full disk from then on (ENOSPC), a failed sync or rename, and a
+// stop as if the process were killed. After each, a run that only repairs.
+TEST_P(CommitFault, AtAnyDiskCallLeavesTheStationAsBeforeOrAsAfter) {
+  const char* modes[] = {"write:%d:once:5", "write:%d:onward:28", "sync:%d:once:5",
+                         "rename:%d:once:5", "any:%d:stop"};
+  {
+    const Scenario& sc = GetParam();
+    FaultStation clean(sc);
+    const Snapshot before = snapshot(clean.s.zeb());
+    clean.run();
+    const Snapshot after = snapshot(clean.s.zeb());
+    ASSERT_NE(before, after) << sc.what;
+    for (const char* mode : modes) {
+      for (int n = 1; n < 5000; ++n) {
+        char fault[64];
+        std::snprintf(fault, sizeof fault, mode, n);
+        SCOPED_TRACE(std::string(sc.what) + " " + fault);
+        FaultStation f(sc);
+        f.run(fault);
+        const bool fired = f.fired();
+        f.repair_run();
+        const Snapshot now = snapshot(f.s.zeb());
+        EXPECT_TRUE(now == before || now == after) << dump(now);
+        EXPECT_EQ(leftovers(f.s.zeb()), std::vector<std::string>{});
+        if (!fired) break;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, CommitFault, ::testing::ValuesIn(kScenarios),
+                         [](const ::testing::TestParamInfo<Scenario>& i) {
+                           std::string n;
+                           for (const char* p = i.param.what; *p; ++p)
+                             if (std::isalnum(static_cast<unsigned char>(*p))) n += *p;
+                           return n;
+                         });
+
+#ifdef SEVENPLUS_BIN
+TEST(Commit, FaultWhileReceivingAPartLeavesTheStationAsBeforeOrAsAfter) {
+  // One part from the remote station, made by our own 7plus.
+  testutil::TempDir remote;
+  write_file(remote / "fred.bin", "a small file for the air\n");
+  {
+    plat::DirSaver saver;
+    ASSERT_TRUE(plat::change_dir(remote.path()));
+    plat::run_program(SEVENPLUS_BIN, {"-sb", "8000", "fred.bin"}, "out.txt");
+  }
+  const std::string part = read_file(remote / "fred.7pl");
+  ASSERT_FALSE(part.empty());
+  auto station = [&] {
+    testutil::StationConfig c;
+    c.debug = 0;
+    auto s = std::make_unique<testutil::Station>(c, true, ZEB7_FAULTY_BIN);
+    write_file(s->zeb() + "/ack.txt", "73 de QQ0ZZZ\n");
+    return s;
+  };
+  auto deliver = [&](testutil::Station& s, const std::string& fault) {
+    std::map<std::string, std::string> env;
+    if (!fault.empty()) {
+      env["ZEB7_FAULT"] = fault;
+      env["ZEB7_FAULT_FIRED"] = s.root() + "/fired";
+    }
+    s.run({s.message("1", "SPQQ0ZZZ<QQ1ABC\nfred.bin\n" + part), "x", "QQ0ZZZ"}, env);
+  };
+  auto clean = station();
+  const Snapshot before = snapshot(clean->zeb());
+  deliver(*clean, "");
+  const Snapshot after = snapshot(clean->zeb());
+  ASSERT_NE(after.at("mail.in").find("7+ACK"), std::string::npos) << dump(after);
+  for (const char* mode : {"write:%d:once:5", "sync:%d:once:5", "any:%d:stop"}) {
+    for (int n = 1; n < 5000; ++n) {
+      char fault[64];
+      std::snprintf(fault, sizeof fault, mode, n);
+      SCOPED_TRACE(fault);
+      auto s = station();
+      deliver(*s, fault);
+      const bool fired = file_exists(s->root() + "/fired");
+      s->run({s->message("2", "SPQQ0ZZZ QQ1ABC\nno sender\n"), "-", "QQ0ZZZ"});
+      const Snapshot now = snapshot(s->zeb());
+      EXPECT_TRUE(now == before || now == after) << dump(now);
+      EXPECT_EQ(leftovers(s->zeb()), std::vector<std::string>{});
+      if (!fired) break;
+    }
+  }
+}
+#endif
+
+// ---------------------------------------------------------------------------
+// Runs at the same time.
+
+TEST(Commit, ConcurrentRunsLoseAndCutNothing) {
+  testutil::StationConfig c;
+  c.Num_per = 3;
+  c.Maxreq = 100;
+  c.debug = 0;
+  testutil::Station s(c);
+  testutil::make_dirs(s.root() + "/files");
+  write_file(s.root() + "/files/FRED.ZIP", "zip bytes\n");
+  write_file(s.zeb() + "/dirc.lst", "Files\n&" + s.root() + "/files\nFRED.ZIP  a zip file\n");
+  write_file(s.zeb() + "/ack.txt", "73 de QQ0ZZZ\n");
+  write_file(s.root() + "/encoder.sh", kEncoder);
+  const std::string script = s.root() + "/encoder.sh";
+
+  constexpr int kRequests = 8;
+  std::vector<std::string> msgs;
+  for (int i = 0; i < kRequests; ++i)
+    msgs.push_back(s.message("m" + std::to_string(i), message("/ack\n/REQFIL FRED.ZIP\n")));
+  std::vector<pid_t> pids;
+  auto start = [&](std::vector<std::string> args) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setsid();
+      ::setenv("FAKE7PLUS_SCRIPT", script.c_str(), 1);
+      if (::chdir(s.root().c_str()) != 0) ::_exit(126);
+      std::freopen("/dev/null", "w", stdout);
+      std::string prog = s.program();
+      std::vector<char*> argv{prog.data()};
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(prog.c_str(), argv.data());
+      ::_exit(127);
+    }
+    pids.push_back(pid);
+  };
+  for (int i = 0; i < kRequests; ++i) {
+    start({msgs[i], "-", "QQ0ZZZ"});
+    if (i % 4 == 0) start({"UPDATE"});
+  }
+  for (pid_t p : pids) {
+    int st = 0;
+    ::waitpid(p, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  }
+
+  // Whole messages only, each ending in "/EX".
+  const std::string mail_in = s.mail_in(), queue = read_file(s.zeb() + "/mail.7");
+  auto messages = [](const std::string& text) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t end = text.find("/EX\n", at);
+      if (end == std::string::npos) {
+        out.push_back("CUT: " + text.substr(at));
+        break;
+      }
+      out.push_back(text.substr(at, end + 4 - at));
+      at = end + 4;
+    }
+    return out;
+  };
+  int acks = 0, on_its_way = 0, parts_sent = 0;
+  for (const std::string& m : messages(mail_in)) {
+    EXPECT_TRUE(m.rfind("SP", 0) == 0 || m.rfind("sp", 0) == 0) << m;
+    acks += m.find("ZEB-7 ACK:") != std::string::npos;
+    on_its_way += m.find("Your file FRED.ZIP is on its way") != std::string::npos;
+    parts_sent += m.find("7+ : FRED.P0") != std::string::npos;
+  }
+  int parts_waiting = 0;
+  for (const std::string& m : messages(queue)) {
+    EXPECT_EQ(m.rfind("spQQ1ABC@QQ0BBS.#QQ.EU<QQ0ZZZ\n7+ : FRED.P0", 0), 0u) << m;
+    ++parts_waiting;
+  }
+  EXPECT_EQ(acks, kRequests);
+  EXPECT_EQ(on_its_way, kRequests);
+  // Every acknowledged file's parts are sent or waiting, and counted.
+  EXPECT_EQ(parts_sent + parts_waiting, 3 * kRequests);
+  const std::string numb7 = read_file(s.zeb() + "/numb.7");
+  ASSERT_EQ(numb7.size(), 13u);
+  EXPECT_EQ(std::atoi(numb7.c_str() + 9), parts_waiting);
+  EXPECT_EQ(std::atoi(numb7.c_str() + 4), parts_sent);
+  const std::string book = read_file(s.zeb() + "/request.lst");
+  ASSERT_EQ(book.size(), kReqSize);
+  EXPECT_EQ(get_req(reinterpret_cast<const unsigned char*>(book.data())).num, kRequests);
+  EXPECT_EQ(leftovers(s.zeb()), std::vector<std::string>{});
+}
