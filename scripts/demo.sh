@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds ZEB-7 and runs it on a copy of the demo station, as the host would:
 # once for every message under examples/station/messages, then UPDATE.
-# Prints what the server appended to the host's import file.
+# Prints what the server appended to the host's import file, then the
+# operator's view of the station (zeb-7-admin status).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 zeb7_install_deps
 top=$(pwd)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-targets=(zeb-7 zeb7_packaging_files)
+targets=(zeb-7 zeb-7-admin zeb7_packaging_files)
 [ -f tools/7plus/CMakeLists.txt ] && targets+=(7plus)
 cmake --build build -j"$(nproc)" --target "${targets[@]}" >/dev/null
 
@@ -34,3 +35,6 @@ echo "== zeb/mail.in (what the host takes in)"
 cat "$station/zeb/mail.in" 2>/dev/null || echo "(empty)"
 echo
 echo "The demo station is in $station (trace: zeb/zeb-7.dbg)."
+echo
+echo "== zeb-7-admin status (the operator's view; try check, book, queue, log, offer)"
+"$station/bin/zeb-7-admin" status

@@ -441,8 +441,8 @@ TEST(Attachment, NeverReplacesTheFilesOfTheHostDirectory) {
   // import file, a list, a counter or the log, whether they exist yet or not.
   // Nor the lock, the intent of a commit, or a name a commit stages under
   // (the next run's repair would take the intent for its own).
-  for (const char* name : {"MAIL.IN", "numb.dat", "REQUEST.LST", "zeb-7.log", "ack.txt",
-                           "dirc.lst", "Mail.7", "zeb-7.jnl", "ZEB-7.LCK", "zeb7-1.x",
+  for (const char* name : {"MAIL.IN", "numb.dat", "REQUEST.LST", "zeb-7.log", "Zeb-7.Day",
+                           "ack.txt", "dirc.lst", "Mail.7", "zeb-7.jnl", "ZEB-7.LCK", "zeb7-1.x",
                            "zeb_7ps.1"}) {
     SCOPED_TRACE(name);
     testutil::Station s;

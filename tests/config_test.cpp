@@ -202,3 +202,30 @@ TEST(Config, BufSizeShrinksToHalfTheFreeMemory) {
   EXPECT_EQ(adjust_bufsize(8000, 7999), 3999);
   EXPECT_EQ(adjust_bufsize(8000, 100), 50);
 }
+
+TEST(Config, LoadingNotesWhereEachValueCameFromAndCreatesNothing) {
+  TempDir t;
+  std::vector<std::string> v = defaults(t / "never");
+  // Line 1 a comment, line 2 empty, then the settings; one setting's line
+  // runs over 80 characters, so its tail becomes the next setting.
+  std::string text = "# station\n\n" + cfg_with(v, "QQ0BBS\n/srv/files offer\n");
+  size_t at = text.find("Indent =");
+  text.insert(text.find('\n', at), std::string(80, ' ') + "Dir size = 4000");
+  write_file(t / "z.cfg", text);
+  Config cfg;
+  ConfigLayout where;
+  ASSERT_EQ(load_config(t / "z.cfg", cfg, &where), ConfigResult::Ok);
+  EXPECT_FALSE(plat::exists(t / "never"));  // MoveDir is not created
+  ASSERT_EQ(where.settings.size(), 18u);
+  EXPECT_EQ(where.settings[0].line, 3);
+  EXPECT_EQ(where.settings[0].text, "Version = 9999\n");
+  EXPECT_EQ(where.settings[14].line, 17);  // Indent
+  EXPECT_FALSE(where.settings[14].piece);
+  EXPECT_EQ(where.settings[15].line, 17);  // the rest of Indent's line, read as dir_size
+  EXPECT_TRUE(where.settings[15].piece);
+  EXPECT_EQ(cfg.dir_size, 4000);
+  EXPECT_EQ(where.settings[17].line, 19);  // No_bbs is what Max req's line says
+  EXPECT_EQ(cfg.No_bbs, 10);
+  EXPECT_EQ(where.bbs.size(), 3u);  // ten promised, three lines left
+  EXPECT_TRUE(where.dirs.empty());
+}

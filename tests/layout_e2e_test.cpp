@@ -148,7 +148,7 @@ struct SafetyStation {
     // What a stopped run left is cleared away before a run does its work.
     if (after.empty() && (rel == "/zeb/7presu" || rel == "/zeb/mail.7n" || rel == "/zeb/request.new"))
       return true;
-    if (rel == "/zeb/zeb-7.dbg" || rel == "/zeb/ZEB-7.LOG" || rel == "/zeb/request.lst" ||
+    if (rel == "/zeb/zeb-7.dbg" || rel == "/zeb/ZEB-7.LOG" || rel == "/zeb/ZEB-7.DAY" || rel == "/zeb/request.lst" ||
         rel == "/zeb/request.new" || rel.starts_with("/zeb/msgs/") || rel == "/stdout.txt")
       return true;
     if (s.root() + dir != capture && s.root() + dir != moved) return false;

@@ -54,6 +54,16 @@ std::vector<std::string> list_dir(const std::string& path) {
   return names;
 }
 
+std::map<std::string, std::string> tree_snapshot(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    std::string rel = fs::relative(e.path(), dir).string();
+    if (rel == "stdout.txt") continue;
+    files[rel] = e.is_directory() ? "/" : read_file(e.path());
+  }
+  return files;
+}
+
 std::string config_text(const StationConfig& c, const std::string& zeb,
                         const std::string& capture, const std::string& moved) {
   std::ostringstream o;
@@ -113,9 +123,9 @@ std::string Station::message(const std::string& name, const std::string& text) {
   return p;
 }
 
-Station::Result Station::run(const std::vector<std::string>& args,
-                             const std::map<std::string, std::string>& env) const {
-  std::string out_path = root() + "/stdout.txt";
+RunResult run_binary(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& dir, const std::map<std::string, std::string>& env) {
+  std::string out_path = dir + "/stdout.txt";
   pid_t pid = ::fork();
   if (pid == 0) {
     int fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -123,10 +133,10 @@ Station::Result Station::run(const std::vector<std::string>& args,
     ::close(fd);
     // No controlling terminal: a keystroke would land in the test runner's.
     ::setsid();
-    if (::chdir(root().c_str()) != 0) _exit(126);
+    if (::chdir(dir.c_str()) != 0) _exit(126);
     for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
     std::vector<char*> argv;
-    std::string prog = program();
+    std::string prog = program;
     argv.push_back(prog.data());
     std::vector<std::string> copy = args;
     for (auto& a : copy) argv.push_back(a.data());
@@ -136,10 +146,15 @@ Station::Result Station::run(const std::vector<std::string>& args,
   }
   int st = 0;
   ::waitpid(pid, &st, 0);
-  Result r;
+  RunResult r;
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   r.out = read_file(out_path);
   return r;
+}
+
+Station::Result Station::run(const std::vector<std::string>& args,
+                             const std::map<std::string, std::string>& env) const {
+  return run_binary(program(), args, root(), env);
 }
 
 Run make_run(const Station& s) {

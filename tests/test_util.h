@@ -29,6 +29,32 @@ std::string read_file(const std::string& path);  // empty when missing
 bool file_exists(const std::string& path);
 void make_dirs(const std::string& path);
 std::vector<std::string> list_dir(const std::string& path);
+// Every file and directory under `dir` with its content (directories map to
+// "/"), except the standard output that run_binary leaves there.
+std::map<std::string, std::string> tree_snapshot(const std::string& dir);
+
+// A script for the fake 7plus that encodes as the station's 7plus would:
+// $PARTS parts named FRED.Pnn in the output directory (its last argument).
+inline constexpr char kFakeEncoder[] =
+    "for a; do last=$a; done\n"
+    "echo \"Encoding successful!\"\n"
+    "i=1\n"
+    "while [ $i -le $PARTS ]; do\n"
+    "  printf ' go_7+. %03d of %03d FRED.ZIP\\nbody %d\\n' $i $PARTS $i > \"$last/$(printf "
+    "'FRED.P%02X' $i)\"\n"
+    "  i=$((i+1))\n"
+    "done\n";
+
+// What a run of a built program gave.
+struct RunResult {
+  int status = -1;
+  std::string out;  // standard output
+};
+// Runs `program` with `args` in the directory `dir`, with `env` added to its
+// environment and no controlling terminal; standard output is captured in
+// "DIR/stdout.txt".
+RunResult run_binary(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& dir, const std::map<std::string, std::string>& env = {});
 
 // Settings of a station's configuration file; defaults suit most tests.
 struct StationConfig {
@@ -71,10 +97,7 @@ class Station {
   // Writes a message file under zeb/msgs and returns its path.
   std::string message(const std::string& name, const std::string& text);
 
-  struct Result {
-    int status = -1;
-    std::string out;  // standard output
-  };
+  using Result = RunResult;
   // Runs the station's zeb-7 with `args`, with `env` added to its environment.
   Result run(const std::vector<std::string>& args,
              const std::map<std::string, std::string>& env = {}) const;

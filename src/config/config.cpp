@@ -7,16 +7,31 @@
 
 #include "platform/platform.h"
 
-std::optional<std::string> skip(plat::File& f) {
-  std::string line;
-  while (f.read_line(line, 80)) {
-    if (line[0] == '#' || line == "\n") continue;
-    return line;
-  }
-  return std::nullopt;
-}
-
 namespace {
+
+// Reads content lines for the configuration, counting file lines on the way:
+// comments "#..." and bare line breaks are passed over, a line longer than
+// 80 characters arrives in pieces.
+class ContentLines {
+ public:
+  explicit ContentLines(plat::File& f) : f_(f) {}
+  std::optional<ConfigLine> next() {
+    std::string piece;
+    while (f_.read_line(piece, 80)) {
+      ConfigLine cl{line_no_, piece, !at_line_start_};
+      at_line_start_ = piece.back() == '\n';
+      if (at_line_start_) ++line_no_;
+      if (piece[0] == '#' || piece == "\n") continue;
+      return cl;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  plat::File& f_;
+  int line_no_ = 1;
+  bool at_line_start_ = true;
+};
 
 // atoi as the C library does it on a 32-bit int, without its undefined
 // overflow: blanks, a sign, digits; the result wraps in 32 bits.
@@ -41,12 +56,16 @@ std::string label_of(const std::string& line) {
 
 }  // namespace
 
-int16_t val(plat::File& f, std::string* label) {
-  std::optional<std::string> line = skip(f);
-  if (!line) return 0;
-  if (label) *label = label_of(c_line(*line));
+std::optional<std::string> skip(plat::File& f) {
+  ContentLines lines(f);
+  std::optional<ConfigLine> cl = lines.next();
+  if (!cl) return std::nullopt;
+  return std::move(cl->text);
+}
+
+int16_t number_of(const std::string& line) {
   // A NUL byte ends the line for the conversion, as it would in C.
-  const char* s = line->c_str();
+  const char* s = line.c_str();
   const char* eq = std::strchr(s, '=');
   if (!eq) return 0;
   ++eq;
@@ -54,11 +73,8 @@ int16_t val(plat::File& f, std::string* label) {
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(atoi32(eq)) & 0xffffu));
 }
 
-std::string get_str(plat::File& f, std::string* label) {
-  std::optional<std::string> line = skip(f);
-  if (!line) return {};
-  if (label) *label = label_of(c_line(*line));
-  const char* s = line->c_str();
+std::string text_of(const std::string& line) {
+  const char* s = line.c_str();
   const char* eq = std::strchr(s, '=');
   if (!eq) return {};
   ++eq;
@@ -70,33 +86,54 @@ std::string get_str(plat::File& f, std::string* label) {
   return v;
 }
 
-ConfigResult read_config(const std::string& path, Config& cfg) {
-  plat::File f;
-  if (!f.open(path, "rt")) return ConfigResult::CannotOpen;
-  ConfigResult r = parse_config(f, cfg);
-  // Usually there already; when it cannot be made, filing reports it later.
-  // An empty name would be the current directory; start-up reports it.
-  if (r == ConfigResult::Ok && !cfg.MoveDir.empty()) plat::make_dir(cfg.MoveDir);
-  return r;
+int16_t val(plat::File& f, std::string* label) {
+  std::optional<std::string> line = skip(f);
+  if (line && label) *label = label_of(c_line(*line));
+  return line ? number_of(*line) : 0;
 }
 
-ConfigResult parse_config(plat::File& f, Config& cfg) {
+std::string get_str(plat::File& f, std::string* label) {
+  std::optional<std::string> line = skip(f);
+  if (line && label) *label = label_of(c_line(*line));
+  return line ? text_of(*line) : std::string();
+}
+
+ConfigResult load_config(const std::string& path, Config& cfg, ConfigLayout* layout) {
+  plat::File f;
+  if (!f.open(path, "rt")) return ConfigResult::CannotOpen;
+  return parse_config(f, cfg, layout);
+}
+
+ConfigResult parse_config(plat::File& f, Config& cfg, ConfigLayout* layout) {
+  ContentLines lines(f);
+  ConfigLayout unused;
+  ConfigLayout& where = layout ? *layout : unused;
+  where = ConfigLayout{};
+  // The next setting's line, noted; empty at the end of the file.
+  // The next setting's line, noted with its label (which start-up quotes
+  // when it refuses a setting); empty at the end of the file.
+  auto take = [&]() -> std::string {
+    std::optional<ConfigLine> cl = lines.next();
+    cfg.labels.push_back(cl ? label_of(c_line(cl->text)) : std::string());
+    if (!cl) return {};
+    where.settings.push_back(*cl);
+    return cl->text;
+  };
+  auto num = [&] { std::string l = take(); return l.empty() ? int16_t{0} : number_of(l); };
+  auto str = [&] { std::string l = take(); return l.empty() ? std::string() : text_of(l); };
+  auto sw = [&] { return static_cast<uint8_t>(num() & 0xff); };
+
   cfg = Config{};
-  cfg.labels.assign(18, std::string());
-  cfg.version = val(f, &cfg.labels[0]);
+  cfg.version = num();
   if (cfg.version != 9999) return ConfigResult::WrongVersion;
-  int at = 1;  // index of the next setting's label
-  auto num = [&f, &cfg, &at] { return val(f, &cfg.labels[at++]); };
-  auto sw = [&num] { return static_cast<uint8_t>(num() & 0xff); };
-  auto text = [&f, &cfg, &at] { return get_str(f, &cfg.labels[at++]); };
   cfg.InAck = sw();
-  cfg.ack_file = text();
+  cfg.ack_file = str();
   cfg.debug = sw();
-  cfg.zeb = text();
-  cfg.zeb_capture = text();
-  cfg.dirc = text();
+  cfg.zeb = str();
+  cfg.zeb_capture = str();
+  cfg.dirc = str();
   cfg.move = sw();
-  cfg.MoveDir = text();
+  cfg.MoveDir = str();
   cfg.p7ver = num();
   cfg.size = num();
   if (cfg.size > 10000 || cfg.size < 1000) cfg.size = 3000;
@@ -110,19 +147,30 @@ ConfigResult parse_config(plat::File& f, Config& cfg) {
   if (cfg.Maxreq > 50) cfg.Maxreq = 50;
   cfg.No_bbs = num();
   for (int i = 0; i < cfg.No_bbs; ++i) {
-    std::optional<std::string> line = skip(f);
+    std::optional<ConfigLine> cl = lines.next();
     // A count larger than the lines left would leave empty entries, and an
     // empty entry would match every reply address: keep only real lines.
-    if (!line) break;
+    if (!cl) break;
+    where.bbs.push_back(*cl);
+    std::string line = cl->text;
     // The line break goes; a last line without one keeps all its characters.
-    if (line->back() == '\n') line->pop_back();
-    if (cfg.Bbs_call.size() < kMaxListEntries) cfg.Bbs_call.push_back(*line);
+    if (line.back() == '\n') line.pop_back();
+    if (cfg.Bbs_call.size() < kMaxListEntries) cfg.Bbs_call.push_back(line);
   }
-  while (std::optional<std::string> line = skip(f)) {
-    if (cfg.dir_list.size() < kMaxListEntries) cfg.dir_list.push_back(*line);
+  while (std::optional<ConfigLine> cl = lines.next()) {
+    where.dirs.push_back(*cl);
+    if (cfg.dir_list.size() < kMaxListEntries) cfg.dir_list.push_back(cl->text);
   }
   cfg.Num_dir = static_cast<int>(cfg.dir_list.size());
   return ConfigResult::Ok;
+}
+
+ConfigResult read_config(const std::string& path, Config& cfg) {
+  ConfigResult r = load_config(path, cfg);
+  // Usually there already; when it cannot be made, filing reports it later.
+  // An empty name would be the current directory; start-up reports it.
+  if (r == ConfigResult::Ok && !cfg.MoveDir.empty()) plat::make_dir(cfg.MoveDir);
+  return r;
 }
 
 std::string config_path_for(const std::string& exe_path) {

@@ -50,15 +50,40 @@ int16_t val(plat::File& f, std::string* label = nullptr);
 // content line, less one trailing backslash; empty at the end.
 std::string get_str(plat::File& f, std::string* label = nullptr);
 
+// The number and the text value of one content line, as `val` and `get_str`
+// read them.
+int16_t number_of(const std::string& line);
+std::string text_of(const std::string& line);
+
 enum class ConfigResult { Ok, WrongVersion, CannotOpen };
 
-// Reads the whole file into `cfg` and creates `MoveDir`. Stops right after a
-// version other than 9999.
+// One content line as the reader took it: the file line it came from
+// (counted from 1) and the text read, at most 80 characters with its line
+// break. `piece` is set for the second and later pieces of a longer line.
+struct ConfigLine {
+  int line = 0;
+  std::string text;
+  bool piece = false;
+};
+
+// Where every value came from, for the operator's check. Settings 1 to 18
+// in order; a setting missing at the end of the file has no entry.
+struct ConfigLayout {
+  std::vector<ConfigLine> settings;
+  std::vector<ConfigLine> bbs;   // the mailbox callsign lines taken
+  std::vector<ConfigLine> dirs;  // every further line
+};
+
+// Reads the whole file into `cfg` without changing anything on disk; stops
+// right after a version other than 9999. With `layout`, notes the line each
+// value came from.
+ConfigResult load_config(const std::string& path, Config& cfg, ConfigLayout* layout = nullptr);
+// As load_config, then creates `MoveDir` as the server does at start-up.
 ConfigResult read_config(const std::string& path, Config& cfg);
 // The same reading from an open file, touching nothing else: no directory is
 // made. Trust: the operator's file, but cut short, over-long lines, binary
 // bytes and absurd numbers must still read without harm.
-ConfigResult parse_config(plat::File& f, Config& cfg);
+ConfigResult parse_config(plat::File& f, Config& cfg, ConfigLayout* layout = nullptr);
 
 // The configuration file's name for a program at `exe_path`: the extension of
 // the file name replaced by "cfg" (or ".cfg" added when it has none).

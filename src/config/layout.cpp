@@ -15,16 +15,17 @@ namespace {
 // under one of these names would be taken for the real one: a "mail.in" is
 // imported as messages of this station, a "mail.7" with its "numb.7" is
 // released under this station's callsign.
-constexpr std::array<const char*, 19> kHostDirFiles = {
+constexpr std::array<const char*, 20> kHostDirFiles = {
     "mail.in",  "numb.dat",   "Numb.las",  "numb.7",     "mail.7",     "mail.7n",   "request.lst",
-    "request.new", "ZEB-7.LOG", "zeb-7.dbg", "ignore.lst", "hroute.zeb", "zeb.cfg",   "7presu",
+    "request.new", "ZEB-7.LOG", "ZEB-7.DAY", "zeb-7.dbg", "ignore.lst", "hroute.zeb", "zeb.cfg",   "7presu",
     "7plus",    "7plus.exe",  "$test$.qxw", "MSG_PRIV.LST", "ZEB-7.cfg"};
 
 // Of those, the ones zeb-7 itself writes: an ack_file naming one would send
 // them out and, for the import file, double it on every acknowledgement.
-constexpr std::array<const char*, 12> kWrittenFiles = {
-    "mail.in", "numb.dat", "Numb.las", "numb.7", "mail.7", "mail.7n", "request.lst", "request.new",
-    "ZEB-7.LOG", "zeb-7.dbg", "7presu", "$test$.qxw"};
+constexpr std::array<const char*, 15> kWrittenFiles = {
+    "mail.in",   "numb.dat",  "Numb.las",  "numb.7", "mail.7",     "mail.7n",   "request.lst",
+    "request.new", "ZEB-7.LOG", "ZEB-7.DAY", "zeb-7.dbg", "7presu", "$test$.qxw", "zeb-7.lck",
+    "zeb-7.jnl"};
 
 // An empty directory, or one that is only a separator or a drive letter
 // nobody mapped, makes "%s\%s" a path at the filesystem root.

@@ -3,50 +3,22 @@
 #include <algorithm>
 
 #include "host/format.h"
-#include "platform/file.h"
+#include "message/request_log.h"
 #include "replies/error_reply.h"
 #include "server/listing.h"
 #include "server/request_book.h"
 #include "server/send_file.h"
 
-namespace {
-
-// One line of the request log, which is opened and closed for every line.
-void log_line(Run& run, const std::string& text) {
-  std::string path = run.in_zeb("ZEB-7.LOG");
-  plat::File log;
-  bool ok = log.open(path, "at");
-  // The log is kept as well as it can be; a line it misses stops nothing.
-  if (ok) log.set_best_effort();
-  ok = ok && log.write(text);
-  ok = log.close() && ok;
-  if (!ok) run.trace("Can't write %s\n", path.c_str());
-}
-
-const char* result_text(int code) {
-  switch (code) {
-    case kSentWhole: return "File Sent Ok\n";
-    case kNotListed: return "File Not Found\n";
-    case kNoDirc: return "DIRECTORY not Found\n";
-    case kBadPart: return "Bad Part Number\n";
-    case kFileMissing: return "Good file Not Found\n";
-    case kSentPart: return "File Part Sent Ok\n";
-  }
-  return "\n";
-}
-
-}  // namespace
-
 void serve_requests(Run& run) {
   const char* from = run.Senders_callsign.c_str();
   if (run.reqdir) {
     do_send_dir(run);
-    log_line(run, strprintf("Request from : %s for Dir List\n", from));
+    log_request(run, strprintf("Request from : %s for Dir List\n", from));
   }
   if (run.info) {
     do_send_how(run);
     run.trace("Request from : %s for How to\n", from);
-    log_line(run, strprintf("Request from : %s for How to\n", from));
+    log_request(run, strprintf("Request from : %s for How to\n", from));
   }
 
   RequestBook book;
@@ -66,7 +38,7 @@ void serve_requests(Run& run) {
       run.prog = run.reqs[i];
       if (!run.prog.empty() && run.prog.back() == '\n') run.prog.pop_back();
       int code = do_send_file(run, run.prog);
-      log_line(run, strprintf("Request from : %s for %s : ", from, run.prog.c_str()) +
+      log_request(run, strprintf("Request from : %s for %s : ", from, run.prog.c_str()) +
                         result_text(code));
       if (code == kSentWhole) ++count;
     }

@@ -16,6 +16,7 @@
 #include "host/text.h"
 #include "replies/error_reply.h"
 #include "server/block_copy.h"
+#include "server/dirc_file.h"
 #include "server/listing.h"
 #include "server/send_queue.h"
 #include "sevenplus/run_7plus.h"
@@ -80,43 +81,25 @@ struct Entry {
 // first entry with the name is tried. The path opened is always the entry's
 // directory and the requested name, which equals the entry's name.
 void look_up(Run& run, plat::File& dirc, const std::string& fname, Entry& e) {
-  std::string line;
-  bool eof = false;
-  auto read = [&] {
-    if (!dirc.read_line(line, 80)) line.clear();
-    // A read error ends the file too, or the lookup would never finish.
-    eof = std::feof(dirc.raw()) != 0 || std::ferror(dirc.raw()) != 0;
-  };
-  read();
-  while (!e.matched && !eof) {
-    if (!line.empty() && line[0] == '&') {
-      std::string dirline = line;
-      run.trace("\nFound Directory in Dirc as %s\n", dirline.c_str());
-      read();
-      std::string word = line.substr(0, line.find_first_of(" \n"));
-      run.trace("Read Filename %s\n", word.c_str());
-      // A directory line cut off before a blank or line end (the file's
-      // last line, or one of 80 characters) may have lost part of its path.
-      size_t path_end = dirline.find_first_of(" \n", 1);
-      if (!fname.empty() && equal_nocase(word, fname) && path_end != std::string::npos) {
-        std::string dir = dirline.substr(1, path_end - 1);
-        e.in_name = dir;
-        if (dir.empty() || (dir.back() != '\\' && dir.back() != '/')) e.in_name += "\\";
-        e.in_name += fname;
-        run.trace("********* Selection Matched **********\nNow looking for %s\n",
-                  e.in_name.c_str());
-        e.matched = true;
-        plat::File f;
-        if (!plat::is_directory(e.in_name) && f.open(e.in_name, "rb")) {
-          run.trace("** Found it! **\n");
-          e.found = true;
-          e.text = upper(dirline).find(" TEXT") != std::string::npos;
-        } else {
-          run.trace("******Oops Its not there!******\n");
-        }
-      }
+  DircReader reader(dirc);
+  DircEntry d;
+  while (!e.matched && reader.next(d)) {
+    run.trace("\nFound Directory in Dirc as %s\n", d.dirline.c_str());
+    run.trace("Read Filename %s\n", d.name.c_str());
+    // A directory line cut off before a blank or line end (the file's
+    // last line, or one of 80 characters) may have lost part of its path.
+    if (fname.empty() || !equal_nocase(d.name, fname) || !d.dir_whole) continue;
+    e.in_name = offered_path(d, fname);
+    run.trace("********* Selection Matched **********\nNow looking for %s\n", e.in_name.c_str());
+    e.matched = true;
+    plat::File f;
+    if (!plat::is_directory(e.in_name) && f.open(e.in_name, "rb")) {
+      run.trace("** Found it! **\n");
+      e.found = true;
+      e.text = d.text;
+    } else {
+      run.trace("******Oops Its not there!******\n");
     }
-    read();
   }
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "host/format.h"
@@ -12,39 +11,12 @@
 #include "platform/line_reader.h"
 #include "server/block_copy.h"
 #include "platform/platform.h"
+#include "server/counter.h"
+#include "server/queue_file.h"
 #include "server/stop_point.h"
 #include "server/queue_scan.h"
 
 namespace {
-
-// The counter "numb.7": a 4-byte date, then "%04d %04d" (released on that
-// date, waiting), with no line end.
-struct Counter {
-  plat::DateRec date;
-  int sent = 0;
-  int waiting = 0;
-};
-
-// Reads the counter from the open file; numbers that cannot be read are 0.
-Counter read_counter(plat::File& f) {
-  Counter c;
-  unsigned char raw[4] = {0, 0, 0, 0};
-  f.read(reinterpret_cast<char*>(raw), 4);
-  c.date = plat::get_date(raw);
-  char text[64];
-  size_t n = f.read(text, sizeof text - 1);
-  text[n] = '\0';
-  // Two whitespace-separated decimal numbers; one that cannot be read is 0.
-  char* p = text;
-  char* end = nullptr;
-  long sent = std::strtol(p, &end, 10);
-  if (end == p) return c;
-  c.sent = static_cast<int>(std::clamp(sent, -99999999L, 99999999L));
-  p = end;
-  long waiting = std::strtol(p, &end, 10);
-  if (end != p) c.waiting = static_cast<int>(std::clamp(waiting, -99999999L, 99999999L));
-  return c;
-}
 
 std::string counter_bytes(const plat::DateRec& d, int sent, int waiting) {
   unsigned char raw[4];
