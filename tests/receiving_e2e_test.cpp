@@ -363,3 +363,21 @@ TEST(ReceivingE2E, DemoStationReceivesTheLogInThreeParts) {
 }
 
 #endif  // SEVENPLUS_BIN
+
+// The sender sends the damaged part again instead of a correction: the
+// decode state kept from the first try is finished with it, and the file is
+// announced as any decoded file.
+TEST(ReceivingE2E, DamagedFileIsCompletedByThePartSentAgain) {
+  Remote remote;
+  Station s(StationConfig(), true);
+  s.install_7plus(kDecoders[0].bin);
+  deliver(s, "1", message("fred.bin 1/3", remote.part(1)));
+  deliver(s, "2", message("fred.bin 2/3", damaged(remote.part(2))));
+  deliver(s, "3", message("fred.bin 3/3", remote.part(3)));
+  ASSERT_NE(s.mail_in().find("7+: FRED.ERR"), std::string::npos) << s.mail_in();
+  write_file(s.zeb() + "/mail.in", "");
+
+  deliver(s, "4", message("fred.bin 2/3", remote.part(2)));
+  EXPECT_NE(s.mail_in().find("Decoded"), std::string::npos) << s.mail_in();
+  EXPECT_EQ(read_file(s.capture() + "/fred.bin"), remote.original);
+}

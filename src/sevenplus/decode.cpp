@@ -63,7 +63,11 @@ int do_7(Run& run, char type, uint8_t User) {
 
   std::optional<SuccessLine> done;
   for (const std::string& line : read_7presu(work.path())) {
-    if (line.find("Decoding successful!") == std::string::npos) continue;
+    // A 7plus that kept the state of an earlier, damaged decode finishes the
+    // file with the parts now here as a correction, and says so.
+    const bool decoded = line.find("Decoding successful!") != std::string::npos;
+    const bool corrected = !decoded && line.find("Correction successful!") != std::string::npos;
+    if (!decoded && !corrected) continue;
     // Only the first success line counts.
     done = parse_success(line, false);
     if (!done || !usable_name(done->name, kMaxProgName)) {
