@@ -50,17 +50,6 @@ std::string lower(std::string s) {
   return s;
 }
 
-std::string trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return {};
-  size_t b = s.find_last_not_of(" \t\r\n");
-  return s.substr(a, b - a + 1);
-}
-
-std::string label_of(const std::string& line) {
-  size_t eq = line.find('=');
-  return trim(eq == std::string::npos ? line : line.substr(0, eq));
-}
 
 // Length of the longest word of setting `i` found in `label`; 0 for none.
 size_t fit(const std::string& label, int i) {

@@ -45,15 +45,6 @@ int32_t atoi32(const char* p) {
   return static_cast<int32_t>(v);
 }
 
-// The label of a setting line: what stands before its "=", without the
-// blanks around it.
-std::string label_of(const std::string& line) {
-  std::string l = line.substr(0, std::min(line.find('='), line.find('\n')));
-  size_t b = l.find_first_not_of(" \t");
-  if (b == std::string::npos) return {};
-  return l.substr(b, l.find_last_not_of(" \t") + 1 - b);
-}
-
 }  // namespace
 
 std::optional<std::string> skip(plat::File& f) {
@@ -86,16 +77,21 @@ std::string text_of(const std::string& line) {
   return v;
 }
 
-int16_t val(plat::File& f, std::string* label) {
+int16_t val(plat::File& f) {
   std::optional<std::string> line = skip(f);
-  if (line && label) *label = label_of(c_line(*line));
   return line ? number_of(*line) : 0;
 }
 
-std::string get_str(plat::File& f, std::string* label) {
+std::string get_str(plat::File& f) {
   std::optional<std::string> line = skip(f);
-  if (line && label) *label = label_of(c_line(*line));
   return line ? text_of(*line) : std::string();
+}
+
+std::string label_of(const std::string& line) {
+  std::string l = line.substr(0, std::min(line.find('='), line.find('\n')));
+  size_t b = l.find_first_not_of(" \t\r");
+  if (b == std::string::npos) return {};
+  return l.substr(b, l.find_last_not_of(" \t\r") + 1 - b);
 }
 
 ConfigResult load_config(const std::string& path, Config& cfg, ConfigLayout* layout) {

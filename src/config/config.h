@@ -43,12 +43,14 @@ constexpr size_t kMaxListEntries = 82;
 // Next content line (comments "#..." and bare line breaks passed over), at
 // most 80 characters, line break kept; nothing at the end of the file.
 std::optional<std::string> skip(plat::File& f);
-// Number after the first "=" of the next content line; 0 at the end. The text
-// before the "=" goes to `label` when one is given.
-int16_t val(plat::File& f, std::string* label = nullptr);
+// Number after the first "=" of the next content line; 0 at the end.
+int16_t val(plat::File& f);
 // First word after the first "=" (and the blanks after it) of the next
 // content line, less one trailing backslash; empty at the end.
-std::string get_str(plat::File& f, std::string* label = nullptr);
+std::string get_str(plat::File& f);
+// The label of a setting line as written: what stands before its "=" (the
+// whole line without one), without the blanks around it.
+std::string label_of(const std::string& line);
 
 // The number and the text value of one content line, as `val` and `get_str`
 // read them.

@@ -12,7 +12,6 @@
 #include "server/block_copy.h"
 #include "platform/platform.h"
 #include "server/counter.h"
-#include "server/queue_file.h"
 #include "server/stop_point.h"
 #include "server/queue_scan.h"
 
