@@ -12,6 +12,7 @@
 #include <map>
 #include <cctype>
 #include <csignal>
+#include <cstring>
 #include <regex>
 
 #include "config/run.h"
@@ -157,15 +158,20 @@ TEST(Commit, RepairFinishesAWholeIntentDropsATornOneAndClearsLeftovers) {
     std::string mail_in_after;
   };
   const std::string old_text = "old\n/EX\n";
-  const std::string add = "reply\n/EX\n";
+  // A small text travels in the intent, a big one (a long listing) in its
+  // staged file, synced before the intent.
+  std::string big;
+  while (big.size() <= 64 * 1024) big += "FILE" + std::to_string(big.size()) + ".ZIP a file\n";
+  for (const std::string& add : {std::string("reply\n/EX\n"), big + "/EX\n"}) {
+  const bool by_file = add.size() > 64 * 1024;
   const Case cases[] = {
-      {"cut tail", old_text + "rep", old_text + add},
+      {"cut tail", old_text + add.substr(0, 3), old_text + add},
       {"nothing appended yet", old_text, old_text + add},
       {"all appended", old_text + add, old_text + add},
       {"taken by the host", "", add},
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(k.what);
+    SCOPED_TRACE(std::string(k.what) + (by_file ? " (staged text)" : ""));
     testutil::TempDir d;
     write_file(d / "mail.in", old_text);
     write_file(d / "numb.7", "old counter");
@@ -180,13 +186,15 @@ TEST(Commit, RepairFinishesAWholeIntentDropsATornOneAndClearsLeftovers) {
       pid_t pid = ::fork();
       if (pid == 0) {
         struct StopAtAppend : plat::RealDisk {
+          explicit StopAtAppend(int stop_at) : at(stop_at) {}
           bool sync(std::FILE* f) override {
-            // Syncs: the staged counter, the intent, then the append's.
-            if (++n == 3) ::_exit(0);
+            // Syncs: the staged text when big, the staged counter, the
+            // intent, then the append's.
+            if (++n == at) ::_exit(0);
             return RealDisk::sync(f);
           }
-          int n = 0;
-        } stop;
+          int at, n = 0;
+        } stop(by_file ? 4 : 3);
         plat::set_disk(&stop);
         c.publish(run);
         ::_exit(1);
@@ -213,12 +221,13 @@ TEST(Commit, RepairFinishesAWholeIntentDropsATornOneAndClearsLeftovers) {
     EXPECT_NE(trace.find("request.new left by a run that stopped\n"), std::string::npos);
     EXPECT_NE(trace.find("zeb_7ps.999 left by a run that stopped\n"), std::string::npos);
   }
+  }
 
   // A torn intent published nothing: it goes, with its staged files, and
   // the station stays as it was.
   testutil::TempDir d;
   write_file(d / "mail.in", old_text);
-  write_file(d / "zeb7-1-1.mail.in", add);
+  write_file(d / "zeb7-1-1.mail.in", "reply\n/EX\n");
   write_file(d / "zeb-7.jnl", "ZEB-7 intent 1\nappend mail.in 8 1 zeb7-1-1.mail.in\nend 00");
   ::Run run = commit_run(d);
   Commit::repair(run);
@@ -265,6 +274,9 @@ struct Scenario {
   const char* what;
   int Num_per;
   std::string body;  // the message's body; empty for UPDATE
+  // A Dirc file whose listing is too big to travel in the intent, and no
+  // mail.in (the host took it): the staged listing becomes mail.in.
+  bool big = false;
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.what; }
@@ -272,6 +284,7 @@ void PrintTo(const Scenario& s, std::ostream* os) { *os << s.what; }
 const Scenario kScenarios[] = {
     {"/ack", 0, "/ack\n"},
     {"/REQDIR", 0, "/REQDIR\n"},
+    {"/REQDIR big", 0, "/REQDIR\n", true},
     {"/REQFIL whole", 0, "/REQFIL FRED.ZIP\n"},
     {"/REQFIL queued", 3, "/REQFIL FRED.ZIP\n/REQFIL FRED.ZIP P2\n"},
     {"UPDATE release", 2, ""},
@@ -287,14 +300,16 @@ struct FaultStation {
       : s(config(scenario), false, ZEB7_FAULTY_BIN), sc(scenario) {
     testutil::make_dirs(s.root() + "/files");
     write_file(s.root() + "/files/FRED.ZIP", "zip bytes\n");
-    write_file(s.zeb() + "/dirc.lst",
-               "Files at QQ0ZZZ\n&" + s.root() + "/files\nFRED.ZIP  a zip file\n");
+    std::string dirc = "Files at QQ0ZZZ\n&" + s.root() + "/files\nFRED.ZIP  a zip file\n";
+    while (sc.big && dirc.size() < 66 * 1024)
+      dirc += "FILE" + std::to_string(dirc.size()) + ".ZIP  a file on offer\n";
+    write_file(s.zeb() + "/dirc.lst", dirc);
     write_file(s.zeb() + "/ack.txt", "73 de QQ0ZZZ\n");
     write_file(s.root() + "/encoder.sh", kEncoder);
     env["FAKE7PLUS_SCRIPT"] = s.root() + "/encoder.sh";
     // Something already waits and was counted, so that a cut or a lost
     // count shows.
-    write_file(s.zeb() + "/mail.in", "SPQQ0ZZZ<QQ2OLD\nearlier\n\n/EX\n");
+    if (!sc.big) write_file(s.zeb() + "/mail.in", "SPQQ0ZZZ<QQ2OLD\nearlier\n\n/EX\n");
     write_file(s.zeb() + "/request.lst", "");
     if (sc.Num_per) {
       write_file(s.zeb() + "/mail.7", queued(1, 5));
@@ -339,6 +354,9 @@ TEST_P(CommitFault, AtAnyDiskCallLeavesTheStationAsBeforeOrAsAfter) {
     const Snapshot after = snapshot(clean.s.zeb());
     ASSERT_NE(before, after) << sc.what;
     for (const char* mode : modes) {
+      // A big listing is written by the same code as a small one; what
+      // differs is how it is published, where no write is made.
+      if (sc.big && std::strncmp(mode, "write", 5) == 0) continue;
       for (int n = 1; n < 5000; ++n) {
         char fault[64];
         std::snprintf(fault, sizeof fault, mode, n);

@@ -8,19 +8,23 @@
 //     changed: the run writes only its own staged files, named
 //     "zeb7-<pid>-<n>.<name>" beside their targets.
 //  3. The commit point is the intent file "zeb-7.jnl" being whole on disk:
-//     every staged replacement it names, then the intent itself (which
-//     carries the text of each append), then the host directory have been
-//     synced. A whole intent ends with a line carrying a checksum of
-//     everything above it.
+//     every staged file it names, then the intent itself, then the host
+//     directory have been synced. Small appended texts (64 KB in all) travel
+//     inside the intent; a bigger one stays in its staged file, which the
+//     intent names with its size. A whole intent ends with a line carrying a
+//     checksum of everything above it. Memory does not grow with the size of
+//     what a run appends.
 //  4. After the commit point the run only carries out the intent: cut each
 //     appended file back to its size before (when it is still the same
-//     file and no shorter), append the staged text, sync; rename each staged
-//     replacement over its target; remove what goes; sync the directory.
-//     Each step can be repeated, so the intent can be carried out again
-//     from its first step whenever it is found.
+//     file and no shorter), append the text (a staged one copied by the
+//     kernel), sync; rename each staged replacement over its target; remove
+//     what goes; sync the directory. Each step can be repeated, so the
+//     intent can be carried out again from its first step whenever it is
+//     found.
 //  5. The intent is emptied after every step of it is done and synced.
-//     While it holds them the staged replacements it names are kept. The
-//     empty file stays, so that the next intent needs no directory sync.
+//     While it holds them the staged files it names are kept; they go
+//     after it is emptied. The empty file stays, so that the next intent
+//     needs no directory sync.
 //  6. The next run repairs first (under the lock): a whole intent is
 //     carried out again; a torn one is removed (nothing was published);
 //     then staged files, old staging names ("request.new", "mail.7n"),
@@ -51,6 +55,7 @@
 #include "config/run.h"
 #include "host/format.h"
 #include "host/text.h"
+#include "platform/copy_range.h"
 #include "platform/file.h"
 #include "platform/platform.h"
 #include "sevenplus/workdir.h"
@@ -62,6 +67,9 @@ constexpr const char kLock[] = "zeb-7.lck";
 constexpr const char kStagePrefix[] = "zeb7-";
 constexpr const char kWorkPrefix[] = "zeb_7ps.";
 constexpr const char kHeader[] = "ZEB-7 intent 1\n";
+// Appended text up to this much in all travels inside the intent; more
+// stays in its staged file.
+constexpr long long kInlineMax = 64 * 1024;
 
 // The station files a commit may change; no intent names any other.
 constexpr const char* kTargets[] = {"mail.in",     "mail.7",   "numb.7",
@@ -118,6 +126,12 @@ std::string format_intent(const std::vector<Commit::Change>& changes) {
   for (const Commit::Change& c : changes) {
     switch (c.kind) {
       case Commit::kAppend:
+        if (c.by_file) {
+          // A big text stays in its staged file, on disk before the intent.
+          body += strprintf("append %s %lld %llu %lld %s\n", c.name.c_str(), c.size, c.ino,
+                            c.len, c.staged.c_str());
+          break;
+        }
         body += strprintf("append %s %lld %llu %zu\n", c.name.c_str(), c.size, c.ino,
                           c.text.size());
         body += c.text;
@@ -155,8 +169,16 @@ std::optional<std::vector<Commit::Change>> parse_intent(const std::string& text)
     long long size = 0;
     unsigned long long ino = 0;
     size_t len = 0;
+    long long flen = 0;
     Commit::Change c;
-    if (std::sscanf(line.c_str(), "append %255s %lld %llu %zu", name, &size, &ino, &len) == 4) {
+    if (std::sscanf(line.c_str(), "append %255s %lld %llu %lld %255s", name, &size, &ino, &flen,
+                    staged) == 5) {
+      c = {Commit::kAppend, name, staged, size, ino, ""};
+      c.by_file = true;
+      c.len = flen;
+      if (!is_staged_name(c.staged) || flen < 0) return std::nullopt;
+    } else if (std::sscanf(line.c_str(), "append %255s %lld %llu %zu", name, &size, &ino, &len) ==
+               4) {
       if (len > body.size() - at || body.size() - at - len < 1 || body[at + len] != '\n')
         return std::nullopt;
       c = {Commit::kAppend, name, "", size, ino, body.substr(at, len)};
@@ -181,6 +203,21 @@ std::optional<std::vector<Commit::Change>> parse_intent(const std::string& text)
 // attempt left (rule 8 for a file that is not as recorded).
 bool carry_out_append(Run& run, const std::string& dir, const Commit::Change& c, bool again) {
   const std::string target = in_dir(dir, c.name);
+  const std::string staged = in_dir(dir, c.staged);
+  if (c.by_file && !plat::exists(staged)) {
+    // Staged files named by an intent stay until it is done: one that is
+    // gone was renamed onto its target by an earlier attempt, or taken by
+    // someone else, and then there is nothing left to send.
+    if (c.ino != 0) run.trace("%s is gone: its text is not sent\n", staged.c_str());
+    return true;
+  }
+  if (c.by_file && c.ino == 0 && !plat::exists(target)) {
+    // A big text for a file that is not there becomes the file: written
+    // and synced once, not copied and synced again.
+    if (plat::rename_file(staged, target)) return true;
+    run.trace("Can't rename %s to %s\n", c.staged.c_str(), target.c_str());
+    return false;
+  }
   if (auto now = plat::file_id(target)) {
     const bool ours = c.ino == 0 || (now->ino == c.ino && now->size >= c.size);
     const long long keep = c.ino == 0 ? 0 : c.size;
@@ -194,12 +231,18 @@ bool carry_out_append(Run& run, const std::string& dir, const Commit::Change& c,
       run.trace("%s was taken by the host: adding to what is there\n", target.c_str());
     }
   }
+  plat::File in;
+  if (c.by_file && !in.open(staged, "rb")) {
+    run.trace("Can't open %s\n", staged.c_str());
+    return false;
+  }
   plat::File out;
   if (!out.open(target, "ab")) {
     run.trace("Can't open %s\n", target.c_str());
     return false;
   }
-  bool ok = out.write(c.text) && out.sync();
+  bool ok = c.by_file ? plat::copy_range(in, 0, c.len, out) == c.len : out.write(c.text);
+  ok = ok && out.sync();
   ok = out.close() && ok;
   if (!ok) run.trace("Can't write %s\n", target.c_str());
   return ok;
@@ -246,6 +289,9 @@ bool carry_out(Run& run, const std::string& dir, const std::vector<Commit::Chang
     run.trace("Can't empty %s\n", in_dir(dir, kIntent).c_str());
     return false;
   }
+  // A big text's staged file was needed until now, for a redo.
+  for (const Commit::Change& c : changes)
+    if (c.kind == Commit::kAppend && c.by_file) plat::remove_file(in_dir(dir, c.staged));
   return true;
 }
 
@@ -380,10 +426,31 @@ bool Commit::publish(Run& run) {
 
   const std::string intent = in_dir(dir_, kIntent);
   bool staged = true;
+  long long inline_bytes = 0;
   for (Change& c : changes_) {
     if (c.kind == kRemove) continue;
     if (c.kind == kAppend) {
-      // The text travels in the intent: one file to sync, not two.
+      auto id = plat::file_id(in_dir(dir_, c.name));
+      c.size = id ? id->size : 0;
+      c.ino = id ? id->ino : 0;
+      const long long len = plat::file_size(in_dir(dir_, c.staged));
+      if (len > kInlineMax - inline_bytes) {
+        // A big text stays where it is: memory stays small whatever the
+        // size, and it is copied by the kernel when the intent is carried
+        // out. Its size in the intent is enough to know it: the file is ours,
+        // whole on disk before the intent names it, and nobody writes it
+        // after.
+        c.by_file = true;
+        c.len = len;
+        if (!sync_file(in_dir(dir_, c.staged))) {
+          run.trace("Can't write %s\n", in_dir(dir_, c.staged).c_str());
+          staged = false;
+          break;
+        }
+        continue;
+      }
+      inline_bytes += len;
+      // A small text travels in the intent: one file to sync, not two.
       std::optional<std::string> text = slurp(in_dir(dir_, c.staged));
       if (!text) {
         run.trace("Can't read %s\n", in_dir(dir_, c.staged).c_str());
@@ -391,9 +458,6 @@ bool Commit::publish(Run& run) {
         break;
       }
       c.text = std::move(*text);
-      auto id = plat::file_id(in_dir(dir_, c.name));
-      c.size = id ? id->size : 0;
-      c.ino = id ? id->ino : 0;
       continue;
     }
     if (!sync_file(in_dir(dir_, c.staged))) {
@@ -432,7 +496,7 @@ bool Commit::publish(Run& run) {
   std::vector<Change> done = std::move(changes_);
   changes_.clear();
   for (const Change& c : done)
-    if (c.kind == kAppend) plat::remove_file(in_dir(dir_, c.staged));
+    if (c.kind == kAppend && !c.by_file) plat::remove_file(in_dir(dir_, c.staged));
   if (!carry_out(run, dir_, done, false)) {
     run.trace("Changes stopped half-way; the next run finishes them\n");
     return false;

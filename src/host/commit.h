@@ -62,7 +62,9 @@ class Commit {
     std::string staged;  // our file in the host directory (kAppend, kReplace)
     long long size = 0;  // kAppend: the station file's size before, and its
     unsigned long long ino = 0;  // inode (0: there was none)
-    std::string text;            // kAppend at publish: what is appended
+    std::string text;            // kAppend at publish: what is appended, when small
+    bool by_file = false;  // kAppend: the text stays in `staged` (a big one)
+    long long len = 0;     // kAppend by file: its length
   };
 
  private:
