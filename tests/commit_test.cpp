@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <cctype>
@@ -59,11 +60,12 @@ Snapshot snapshot(const std::string& zeb) {
 // What a stopped or failed run may leave that the next run must clear.
 std::vector<std::string> leftovers(const std::string& zeb) {
   std::vector<std::string> left;
+  // The intent log stays between runs, with no changes left to finish.
+  if (Commit::pending(zeb)) left.push_back("zeb-7.jnl");
   for (const auto& e : fs::directory_iterator(zeb)) {
     std::string n = e.path().filename();
-    // The intent file stays between runs, empty.
-    if ((n == "zeb-7.jnl" && fs::file_size(e.path()) > 0) || n.rfind("zeb7-", 0) == 0 || n.rfind("zeb_7ps.", 0) == 0 ||
-        n == "request.new" || n == "mail.7n" || n == "7presu")
+    if (n.rfind("zeb7-", 0) == 0 || n.rfind("zeb_7ps.", 0) == 0 || n == "request.new" ||
+        n == "mail.7n" || n == "7presu")
       left.push_back(n);
   }
   return left;
@@ -205,7 +207,7 @@ TEST(Commit, RepairFinishesAWholeIntentDropsATornOneAndClearsLeftovers) {
       // The parent's copy of the commit must not touch what the child left.
       c.forget();
     }
-    ASSERT_GT(fs::file_size(d / "zeb-7.jnl"), 0u);
+    ASSERT_TRUE(Commit::pending(d.path()));
     write_file(d / "mail.in", k.mail_in_now);
     write_file(d / "request.new", "stale");
     testutil::make_dirs(d / "zeb_7ps.999");
@@ -235,6 +237,111 @@ TEST(Commit, RepairFinishesAWholeIntentDropsATornOneAndClearsLeftovers) {
   EXPECT_EQ(leftovers(d.path()), std::vector<std::string>{});
   EXPECT_NE(trace_of(run, d).find("Dropped the unfinished changes of a run that stopped"),
             std::string::npos);
+}
+
+// Publishes one run's text for mail.in. With `stop_at_sync`, the run stops
+// (as if killed) at that sync of a file after its record is on disk.
+void publish_text(const testutil::TempDir& d, const std::string& text, int stop_at_sync = 0) {
+  ::Run run = commit_run(d);
+  Commit c(d.path(), "t");
+  run.commit = &c;
+  write_file(append_target(run, "mail.in"), text);
+  if (!stop_at_sync) {
+    ASSERT_TRUE(c.publish(run));
+    return;
+  }
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    struct Stop : plat::RealDisk {
+      explicit Stop(int stop_at) : at(stop_at) {}
+      bool sync(std::FILE* f) override {
+        if (++n == at) ::_exit(0);
+        return RealDisk::sync(f);
+      }
+      int at, n = 0;
+    } stop(stop_at_sync);
+    plat::set_disk(&stop);
+    c.publish(run);
+    ::_exit(1);
+  }
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  ASSERT_EQ(WEXITSTATUS(st), 0);
+  c.forget();
+}
+
+TEST(Commit, RecordsOfSeveralRunsAreVerifiedAgainstWhatTheFileHolds) {
+  // Three runs done, a fourth stopped after its record was on disk, before
+  // its text reached mail.in. Then, before the next run: nothing; the note
+  // of what is done lost in a power cut (every record is carried out
+  // again); mail.in emptied by the host; something else appended to it.
+  const std::string old_text = "old\n/EX\n", m1 = "one\n/EX\n", m2 = "two\n/EX\n",
+                    m3 = "three\n/EX\n", m4 = "four\n/EX\n";
+  const std::string done = old_text + m1 + m2 + m3;
+  struct Case {
+    const char* what;
+    bool lose_note;
+    std::string mail_in_now;
+    std::string mail_in_after;
+  };
+  const Case cases[] = {
+      {"as the run left it", false, done, done + m4},
+      {"note lost", true, done, done + m4},
+      {"a torn tail of the text", true, done + "fo", done + m4},
+      {"emptied by the host", false, "", m4},
+      {"appended to by someone else", false, done + "other\n", done + "other\n" + m4},
+      {"replaced by the host", false, "new\n", "new\n" + m4},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    testutil::TempDir d;
+    write_file(d / "mail.in", old_text);
+    for (const std::string& m : {m1, m2, m3}) publish_text(d, m);
+    publish_text(d, m4, 1);
+    ASSERT_EQ(read_file(d / "mail.in"), done);
+    ASSERT_TRUE(Commit::pending(d.path()));
+    if (k.lose_note) {
+      std::fstream log(plat::native(d / "zeb-7.jnl"), std::ios::in | std::ios::out | std::ios::binary);
+      log.seekp(512);
+      log.write(std::string(64, '\0').data(), 64);
+    }
+    if (std::string(k.what) == "replaced by the host") {
+      fs::remove(plat::native(d / "mail.in"));
+    }
+    // In place, as a host empties or fills the file.
+    {
+      std::fstream f(plat::native(d / "mail.in"),
+                     std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
+      f << k.mail_in_now;
+    }
+    ::Run run = commit_run(d);
+    Commit::repair(run);
+    EXPECT_EQ(read_file(d / "mail.in"), k.mail_in_after) << trace_of(run, d);
+    EXPECT_FALSE(Commit::pending(d.path()));
+    // And the log goes on from there.
+    publish_text(d, "five\n/EX\n");
+    EXPECT_EQ(read_file(d / "mail.in"), k.mail_in_after + "five\n/EX\n");
+  }
+}
+
+TEST(Commit, AFullLogStartsAgainAtItsTop) {
+  testutil::TempDir d;
+  std::string expect;
+  // Records of about 20 KB: the log of 256 KB is full after a dozen.
+  const std::string line(99, 'x');
+  std::string text;
+  while (text.size() < 20000) text += line + "\n";
+  for (int i = 0; i < 30; ++i) {
+    const std::string m = std::to_string(i) + text + "/EX\n";
+    publish_text(d, m, i == 29 ? 1 : 0);
+    if (i < 29) expect += m;
+    ASSERT_EQ(read_file(d / "mail.in"), expect) << i;
+    if (i == 29) expect += m;
+  }
+  ::Run run = commit_run(d);
+  Commit::repair(run);
+  EXPECT_EQ(read_file(d / "mail.in"), expect);
+  EXPECT_EQ(fs::file_size(plat::native(d / "zeb-7.jnl")), 256u * 1024);
 }
 
 // ---------------------------------------------------------------------------
@@ -315,6 +422,9 @@ struct FaultStation {
       write_file(s.zeb() + "/mail.7", queued(1, 5));
       write_file(s.zeb() + "/numb.7", counter(plat::DateRec{2025, 1, 1}, "0000 0005"));
     }
+    // An earlier run's record in the log: the run under test writes behind it.
+    s.run({s.message("1000", "SPQQ0ZZZ<QQ3ACK\nHello\n\n/ack\n"), "-", "QQ0ZZZ"}, env);
+    if (sc.big) fs::remove(s.zeb() + "/mail.in");
   }
   static testutil::StationConfig config(const Scenario& sc) {
     testutil::StationConfig c;

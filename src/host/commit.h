@@ -51,6 +51,10 @@ class Commit {
   // stopped left behind, and traces each thing it repaired.
   static void repair(Run& run);
 
+  // True when the log in `dir` holds changes of a run that stopped, not yet
+  // finished (what `repair` would carry out).
+  static bool pending(const std::string& dir);
+
   // The intent file, the lock file and the per-run work directories of the
   // host directory: names no message may take there.
   static bool is_own_name(const std::string& name);

@@ -32,6 +32,14 @@ bool RealDisk::sync(std::FILE* f) {
   return r == 0;
 }
 
+bool RealDisk::sync_data(std::FILE* f) {
+  if (std::fflush(f) != 0) return false;
+  int r;
+  do r = ::fdatasync(fileno(f));
+  while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
 bool RealDisk::close(std::FILE* f) { return std::fclose(f) == 0; }
 
 bool RealDisk::sync_dir(const std::string& native_dir) {

@@ -170,6 +170,11 @@ bool File::sync() {
   return !failed(disk().sync(f_));
 }
 
+bool File::sync_data() {
+  if (!f_) return false;
+  return !failed(disk().sync_data(f_));
+}
+
 bool File::error() const { return f_ && std::ferror(f_); }
 
 }  // namespace plat

@@ -48,6 +48,8 @@ class File {
   bool seek(long offset, int whence = SEEK_SET);
   // Flushes the C buffers and the operating system's to disk.
   bool sync();
+  // The same for a file overwritten in place (see Disk::sync_data).
+  bool sync_data();
   bool error() const;
   FILE* raw() { return f_; }
   // The descriptor, for block reads and kernel copies (see copy_range).
