@@ -242,9 +242,9 @@ class Log {
 
   // Opens the log and finds the records not yet done. False when there is
   // no log of full size (none yet, or the file of an earlier version).
-  bool open() {
+  bool open(bool to_write = true) {
     const long long size = plat::file_size(path_);
-    if (size < kLogSize || !f_.open(path_, "r+b")) return false;
+    if (size < kLogSize || !f_.open(path_, to_write ? "r+b" : "rb")) return false;
     find_pending();
     return true;
   }
@@ -811,7 +811,7 @@ void Commit::repair(Run& run) {
 
 bool Commit::pending(const std::string& dir) {
   Log log(dir);
-  if (log.open()) return !log.pending().empty();
+  if (log.open(false)) return !log.pending().empty();
   const std::string intent = in_dir(dir, kIntent);
   return plat::file_size(intent) > 0 && old_intent_waiting(intent);
 }
