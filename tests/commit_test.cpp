@@ -151,6 +151,30 @@ TEST(Commit, AFailedWriteInTheRunPublishesNothing) {
             std::string::npos);
 }
 
+// Publishes in a child that stops (as if killed) at its `stop_at`th sync of
+// a file (data-only syncs and directory syncs not counted); the parent's
+// copy of the commit then lets go of what the child left.
+void publish_stopped(Commit& c, ::Run& run, int stop_at) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    struct Stop : plat::RealDisk {
+      explicit Stop(int at_sync) : at(at_sync) {}
+      bool sync(std::FILE* f) override {
+        if (++n == at) ::_exit(0);
+        return RealDisk::sync(f);
+      }
+      int at, n = 0;
+    } stop(stop_at);
+    plat::set_disk(&stop);
+    c.publish(run);
+    ::_exit(1);
+  }
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  ASSERT_EQ(WEXITSTATUS(st), 0);
+  c.forget();
+}
+
 TEST(Commit, RepairFinishesAWholeIntentDropsATornOneAndClearsLeftovers) {
   // A whole intent: the appended file was half appended when the run
   // stopped, the replacement not yet renamed.
@@ -185,27 +209,9 @@ TEST(Commit, RepairFinishesAWholeIntentDropsATornOneAndClearsLeftovers) {
       write_file(append_target(run, "mail.in"), add);
       write_file(begin_replace(run, "numb.7"), "new counter");
       end_replace(run, "numb.7", true);
-      pid_t pid = ::fork();
-      if (pid == 0) {
-        struct StopAtAppend : plat::RealDisk {
-          explicit StopAtAppend(int stop_at) : at(stop_at) {}
-          bool sync(std::FILE* f) override {
-            // Syncs: the staged text when big, the staged counter, the
-            // intent, then the append's.
-            if (++n == at) ::_exit(0);
-            return RealDisk::sync(f);
-          }
-          int at, n = 0;
-        } stop(by_file ? 4 : 3);
-        plat::set_disk(&stop);
-        c.publish(run);
-        ::_exit(1);
-      }
-      int st = 0;
-      ::waitpid(pid, &st, 0);
-      ASSERT_EQ(WEXITSTATUS(st), 0);
-      // The parent's copy of the commit must not touch what the child left.
-      c.forget();
+      // Syncs: the staged text when big, the staged counter, the new log,
+      // then the append's.
+      publish_stopped(c, run, by_file ? 4 : 3);
     }
     ASSERT_TRUE(Commit::pending(d.path()));
     write_file(d / "mail.in", k.mail_in_now);
@@ -250,24 +256,7 @@ void publish_text(const testutil::TempDir& d, const std::string& text, int stop_
     ASSERT_TRUE(c.publish(run));
     return;
   }
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    struct Stop : plat::RealDisk {
-      explicit Stop(int stop_at) : at(stop_at) {}
-      bool sync(std::FILE* f) override {
-        if (++n == at) ::_exit(0);
-        return RealDisk::sync(f);
-      }
-      int at, n = 0;
-    } stop(stop_at_sync);
-    plat::set_disk(&stop);
-    c.publish(run);
-    ::_exit(1);
-  }
-  int st = 0;
-  ::waitpid(pid, &st, 0);
-  ASSERT_EQ(WEXITSTATUS(st), 0);
-  c.forget();
+  publish_stopped(c, run, stop_at_sync);
 }
 
 TEST(Commit, RecordsOfSeveralRunsAreVerifiedAgainstWhatTheFileHolds) {

@@ -700,7 +700,12 @@ bool Commit::publish(Run& run) {
   if (staged && !log.open()) {
     // One of an earlier version that still holds an intent is never written
     // over: it belongs to a run whose repair failed.
-    staged = !old_intent_waiting(intent) && log.create(run, dir_);
+    if (old_intent_waiting(intent)) {
+      run.trace("%s holds changes of a run that stopped, not yet finished\n", intent.c_str());
+      staged = false;
+    } else {
+      staged = log.create(run, dir_);
+    }
   } else if (staged && !log.pending().empty()) {
     run.trace("%s holds changes of a run that stopped, not yet finished\n", intent.c_str());
     staged = false;
