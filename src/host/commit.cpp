@@ -304,8 +304,7 @@ class Log {
 
   std::string read_at(long at, size_t n) {
     std::string out(n, '\0');
-    size_t got = f_.seek(at) ? f_.read(out.data(), n) : 0;
-    out.resize(got);
+    out.resize(f_.read_at(at, out.data(), n));
     return out;
   }
 
@@ -325,13 +324,15 @@ class Log {
   // that starts at the top (none, a torn one, or one left from an earlier
   // series), every record of that series is taken as not done.
   void find_pending() {
-    series_ = fresh_series();
     seq_ = 0;
     end_ = kFirstRecord;
     const std::string top = read_at(kFirstRecord, 48);
     unsigned long long first = 0, zero = 1;
-    if (std::sscanf(top.c_str(), "ZEB-7 intent 2 %16llx %llu\n", &first, &zero) == 2 &&
-        zero == 0) {
+    if (std::sscanf(top.c_str(), "ZEB-7 intent 2 %16llx %llu\n", &first, &zero) != 2 ||
+        zero != 0) {
+      // No series yet: the first record starts one.
+      series_ = fresh_series();
+    } else {
       series_ = first;
       const std::string note = read_at(kStateAt, 96);
       unsigned long long series = 0, seq = 0;

@@ -41,6 +41,10 @@ class File {
   bool read_line(std::string& out, size_t limit = 80);
   // Reads up to `n` bytes (text mode: CR LF read as LF).
   size_t read(char* buf, size_t n);
+  // Reads up to `n` bytes as stored from offset `at`, leaving the position
+  // and the C library's buffer alone (what it holds to write is written
+  // first): a few bytes here and there cost no block read each.
+  size_t read_at(long long at, char* buf, size_t n);
   bool write(std::string_view s);
   // Hands buffered data to the operating system.
   bool flush();
