@@ -1,6 +1,7 @@
 #include "radix.hpp"
 
 #include <array>
+#include <cstring>
 
 namespace sevenplus {
 namespace {
@@ -44,62 +45,89 @@ const int16_t kCharValue[256] = {
 #undef V
 };
 
-void put_digits(uint8_t* out, uint32_t value, int ndigits) {
-    for (int i = 0; i < ndigits; ++i) {
-        out[i] = kDigitChar[value % kRadix];
-        value /= kRadix;
-    }
+namespace {
+uint64_t load_be64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return __builtin_bswap64(v);
 }
 
-int64_t get_digits(const uint8_t* in, int ndigits) {
-    int64_t v = 0;
-    for (int i = ndigits - 1; i >= 0; --i) {
-        int d = kCharValue[in[i]];
-        if (d < 0) return -1;
-        v = v * kRadix + d;
+// Two digits at a time: kPairChars.t[n] holds the characters of n % 216
+// and n / 216 (n below 216 * 216), so a 31-bit value becomes its four
+// characters by one division and two lookups.
+constexpr uint32_t kPair = kRadix * kRadix;
+struct PairChars {
+    uint8_t t[kPair][2];
+};
+constexpr PairChars make_pair_chars() {
+    PairChars p{};
+    for (uint32_t n = 0; n < kPair; ++n) {
+        p.t[n][0] = kDigits[n % kRadix];
+        p.t[n][1] = kDigits[n / kRadix];
     }
-    return v;
+    return p;
 }
+constexpr PairChars kPairChars = make_pair_chars();
+}  // namespace
 
-// The 31 bytes are one big-endian 248-bit number, cut into eight 31-bit values.
+// The 31 bytes are one big-endian 248-bit number, cut into eight 31-bit
+// values: value k is bits 31k to 31k+30, so it starts in byte 31k/8 at bit
+// 31k%8 and lies within the 8 bytes from there (the last one within the
+// last 4). Each value becomes four digits, lowest first, that is four bytes
+// of a little-endian word.
 void encode_group(const uint8_t* in31, uint8_t* out32) {
-    uint64_t acc = 0;
-    int bits = 0;
+    uint32_t v[8];
+#pragma GCC unroll 7
+    for (int k = 0; k < 7; ++k) {
+        const int bit = 31 * k;
+        v[k] = static_cast<uint32_t>(load_be64(in31 + bit / 8) >> (33 - bit % 8)) & 0x7FFFFFFFu;
+    }
+    uint32_t last;
+    std::memcpy(&last, in31 + 27, 4);
+    v[7] = __builtin_bswap32(last) & 0x7FFFFFFFu;
+#pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
-        while (bits < 31) {
-            acc = (acc << 8) | *in31++;
-            bits += 8;
-        }
-        bits -= 31;
-        uint32_t v = static_cast<uint32_t>(acc >> bits) & 0x7FFFFFFFu;
-        acc &= (uint64_t{1} << bits) - 1;
-        uint8_t* o = out32 + 4 * k;
-        o[0] = kDigitChar[v % kRadix];
-        v /= kRadix;
-        o[1] = kDigitChar[v % kRadix];
-        v /= kRadix;
-        o[2] = kDigitChar[v % kRadix];
-        o[3] = kDigitChar[v / kRadix];
+        const uint32_t hi = v[k] / kPair, lo = v[k] - hi * kPair;
+        std::memcpy(out32 + 4 * k, kPairChars.t[lo], 2);
+        std::memcpy(out32 + 4 * k + 2, kPairChars.t[hi], 2);
     }
 }
 
 bool decode_group(const uint8_t* in32, uint8_t* out31) {
-    uint64_t acc = 0;
-    int bits = 0;
+    uint64_t v[8];
+    bool bad = false;
+#pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
         const uint8_t* s = in32 + 4 * k;
-        int a = kCharValue[s[0]], b = kCharValue[s[1]], c = kCharValue[s[2]], d = kCharValue[s[3]];
-        if ((a | b | c | d) < 0) return false;
-        uint64_t v = uint64_t(a) + uint64_t(b) * 216 + uint64_t(c) * 216 * 216 + uint64_t(d) * 216 * 216 * 216;
-        if (v > 0x7FFFFFFFu) return false;
-        acc = (acc << 31) | v;
-        bits += 31;
-        while (bits >= 8) {
-            bits -= 8;
-            *out31++ = static_cast<uint8_t>(acc >> bits);
-        }
-        acc &= (uint64_t{1} << bits) - 1;
+        const int a = kCharValue[s[0]], b = kCharValue[s[1]], c = kCharValue[s[2]], d = kCharValue[s[3]];
+        bad |= (a | b | c | d) < 0;
+        v[k] = uint64_t(uint32_t(a)) + uint64_t(uint32_t(b)) * 216 + uint64_t(uint32_t(c)) * (216 * 216) +
+               uint64_t(uint32_t(d)) * (216 * 216 * 216);
+        bad |= (v[k] >> 31) != 0;
     }
+    if (bad) return false;  // a character outside the alphabet or a value over 31 bits
+    // The 248 bits as four big-endian words; value k goes where encoding
+    // took it from.
+    uint64_t w[4] = {};
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+        const int bit = 31 * k;  // first bit of the value, from the top
+        const int word = bit / 64, off = bit % 64;
+        const int spill = off + 31 - 64;  // bits that run into the next word
+        if (spill <= 0) {
+            w[word] |= v[k] << (64 - off - 31);
+        } else {
+            w[word] |= v[k] >> spill;
+            w[word + 1] |= v[k] << (64 - spill);
+        }
+    }
+    uint8_t bytes[32];
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+        const uint64_t be = __builtin_bswap64(w[i]);
+        std::memcpy(bytes + 8 * i, &be, 8);
+    }
+    std::memcpy(out31, bytes, 31);
     return true;
 }
 
