@@ -1,7 +1,9 @@
 #include "radix.hpp"
 
 #include <array>
+#include <bit>
 #include <cstring>
+#include <utility>
 
 namespace sevenplus {
 namespace {
@@ -73,8 +75,7 @@ constexpr PairChars kPairChars = make_pair_chars();
 // The 31 bytes are one big-endian 248-bit number, cut into eight 31-bit
 // values: value k is bits 31k to 31k+30, so it starts in byte 31k/8 at bit
 // 31k%8 and lies within the 8 bytes from there (the last one within the
-// last 4). Each value becomes four digits, lowest first, that is four bytes
-// of a little-endian word.
+// last 4). Each value becomes four characters, lowest digit first.
 void encode_group(const uint8_t* in31, uint8_t* out32) {
     uint32_t v[8];
 #pragma GCC unroll 7
@@ -93,19 +94,59 @@ void encode_group(const uint8_t* in31, uint8_t* out32) {
     }
 }
 
+namespace {
+// Sixteen characters at once, as vectors of bytes and of 32-bit lanes.
+using Bytes = uint8_t __attribute__((vector_size(16)));
+using Lanes = uint32_t __attribute__((vector_size(16)));
+
+// The alphabet as arithmetic, so that a whole vector of characters turns
+// into digits without a table: each left-out byte above 0x21 moves the
+// later characters' digits down by one.
+constexpr int arithmetic_value(unsigned c) {
+    if (c < 0x21 || c > 0xFC || c == 0x2A || c == 0x7F || c == 0x91 || c == 0x93) return -1;
+    return static_cast<int>(c) - 0x21 - (c > 0x2A) - (c > 0x7F) - (c > 0x91) - (c > 0x93);
+}
+constexpr bool alphabet_is_arithmetic() {
+    for (unsigned c = 0; c < 256; ++c)
+        if (arithmetic_value(c) != kValues[c]) return false;
+    return true;
+}
+static_assert(alphabet_is_arithmetic());
+
+// arithmetic_value() of 16 characters; `bad` gets all ones where one is
+// outside the alphabet.
+Bytes char_digits(Bytes c, Bytes& bad) {
+    bad |= (Bytes)(c < 0x21) | (Bytes)(c > 0xFC) | (Bytes)(c == 0x2A) | (Bytes)(c == 0x7F) | (Bytes)(c == 0x91) |
+           (Bytes)(c == 0x93);
+    return c - 0x21 + (Bytes)(c > 0x2A) + (Bytes)(c > 0x7F) + (Bytes)(c > 0x91) + (Bytes)(c > 0x93);
+}
+Lanes times_radix(Lanes v) { return (v << 8) - (v << 5) - (v << 3); }  // 216 = 256 - 32 - 8
+}  // namespace
+
 bool decode_group(const uint8_t* in32, uint8_t* out31) {
-    uint64_t v[8];
-    bool bad = false;
-#pragma GCC unroll 8
-    for (int k = 0; k < 8; ++k) {
-        const uint8_t* s = in32 + 4 * k;
-        const int a = kCharValue[s[0]], b = kCharValue[s[1]], c = kCharValue[s[2]], d = kCharValue[s[3]];
-        bad |= (a | b | c | d) < 0;
-        v[k] = uint64_t(uint32_t(a)) + uint64_t(uint32_t(b)) * 216 + uint64_t(uint32_t(c)) * (216 * 216) +
-               uint64_t(uint32_t(d)) * (216 * 216 * 216);
-        bad |= (v[k] >> 31) != 0;
+    // Four characters, lowest digit first, are one little-endian word.
+    uint8_t chars[32];
+    std::memcpy(chars, in32, 32);
+    if constexpr (std::endian::native != std::endian::little)
+        for (int i = 0; i < 32; i += 4) std::swap(chars[i], chars[i + 3]), std::swap(chars[i + 1], chars[i + 2]);
+    Bytes bad{};
+    uint32_t v[8];
+#pragma GCC unroll 2
+    for (int h = 0; h < 2; ++h) {
+        Bytes c;
+        std::memcpy(&c, chars + 16 * h, sizeof c);
+        const Bytes d = char_digits(c, bad);
+        Lanes x;
+        std::memcpy(&x, &d, sizeof x);
+        Lanes value = times_radix(x >> 24) + ((x >> 16) & 0xFF);
+        value = times_radix(value) + ((x >> 8) & 0xFF);
+        value = times_radix(value) + (x & 0xFF);
+        bad |= (Bytes)(value > 0x7FFFFFFFu);  // 31 bits at most
+        std::memcpy(v + 4 * h, &value, sizeof value);
     }
-    if (bad) return false;  // a character outside the alphabet or a value over 31 bits
+    uint64_t any[2];
+    std::memcpy(any, &bad, sizeof any);
+    if ((any[0] | any[1]) != 0) return false;
     // The 248 bits as four big-endian words; value k goes where encoding
     // took it from.
     uint64_t w[4] = {};
@@ -114,20 +155,21 @@ bool decode_group(const uint8_t* in32, uint8_t* out31) {
         const int bit = 31 * k;  // first bit of the value, from the top
         const int word = bit / 64, off = bit % 64;
         const int spill = off + 31 - 64;  // bits that run into the next word
+        const uint64_t value = v[k];
         if (spill <= 0) {
-            w[word] |= v[k] << (64 - off - 31);
+            w[word] |= value << (64 - off - 31);
         } else {
-            w[word] |= v[k] >> spill;
-            w[word + 1] |= v[k] << (64 - spill);
+            w[word] |= value >> spill;
+            w[word + 1] |= value << (64 - spill);
         }
     }
-    uint8_t bytes[32];
-#pragma GCC unroll 4
+    // Stored straight into the output: its last 8 bytes from the end of
+    // the third word and the top of the fourth.
+    w[3] = (w[2] << 56) | (w[3] >> 8);
     for (int i = 0; i < 4; ++i) {
         const uint64_t be = __builtin_bswap64(w[i]);
-        std::memcpy(bytes + 8 * i, &be, 8);
+        std::memcpy(out31 + (i < 3 ? 8 * i : 23), &be, 8);
     }
-    std::memcpy(out31, bytes, 31);
     return true;
 }
 
