@@ -200,7 +200,7 @@ class KeptSpans {
       if (static_cast<long long>(amp - i) >= need) {
         const size_t last = i + static_cast<size_t>(need) - 1;  // the byte that reaches the limit
         const long long start = line_start(i, last);
-        const long long piece = start + (abs(last) - start) / kPiece * kPiece;
+        const long long piece = start + (offset_of(last) - start) / kPieceLen * kPieceLen;
         const size_t width_end = static_cast<size_t>(piece + kPiece - w_.base());
         const size_t end = std::min(w_.size(), width_end);
         const void* lf = std::memchr(b + last, '\n', end - last);
@@ -208,7 +208,7 @@ class KeptSpans {
         hand_out(i, e, put);
         // A last piece without its line end, shorter than a piece can be,
         // is read together with the end.
-        if (w_.at_end() && e == w_.size() && b[e - 1] != '\n' && abs(e) - piece < static_cast<long long>(kPiece))
+        if (w_.at_end() && e == w_.size() && b[e - 1] != '\n' && offset_of(e) - piece < kPieceLen)
           eof_ = true;
         return;
       }
@@ -220,7 +220,7 @@ class KeptSpans {
       const void* lf = std::memchr(b + amp, '\n', look);
       const size_t nl = lf ? static_cast<size_t>(static_cast<const char*>(lf) - (b + amp)) : look;
       const size_t len = nl < kPiece ? nl + 1 : std::min(look, kPiece);
-      at_ = abs(amp + len);
+      at_ = offset_of(amp + len);
       if (nl < kPiece) line_start_ = at_;
       if (w_.at_end() && amp + len == w_.size() && nl >= len && len < kPiece) eof_ = true;
     }
@@ -228,21 +228,31 @@ class KeptSpans {
 
  private:
   static constexpr size_t kPiece = 80;
-  long long abs(size_t i) const { return w_.base() + static_cast<long long>(i); }
-  // Offset of the line that the byte at window index `i`... `to` lies in,
-  // `from` being at or after the start of the current line.
-  long long line_start(size_t from, size_t to) const {
+  static constexpr long long kPieceLen = kPiece;
+  // Offset in the file of the window's byte `i`.
+  long long offset_of(size_t i) const { return w_.base() + static_cast<long long>(i); }
+  // Offset of the line that the window's byte `to` lies in, looking back
+  // no further than `from`, a byte of the line that at_ lies in.
+  long long line_start(size_t from, size_t to) const { return line_start_from(from, to, line_start_); }
+  // The same when the line that the byte `from` lies in starts at `start`.
+  long long line_start_from(size_t from, size_t to, long long start) const {
     const void* lf = memrchr(w_.data() + from, '\n', to - from);
-    return lf ? abs(static_cast<size_t>(static_cast<const char*>(lf) - w_.data()) + 1) : line_start_;
+    return lf ? offset_of(static_cast<size_t>(static_cast<const char*>(lf) - w_.data()) + 1) : start;
   }
-  // Window index of the next "&" that begins a piece, from `i` on, or `safe`.
+  // Window index of the next "&" that begins a piece, from `i` (at_) on, or
+  // `safe`. The line start is carried along, so that many "&"s within
+  // lines cost one look back each.
   size_t next_left_out(size_t i, size_t safe) const {
     const char* b = w_.data();
+    long long start = line_start_;  // of the line the byte at `seen` lies in
+    size_t seen = i;
     for (size_t from = i; from < safe;) {
       const void* p = std::memchr(b + from, '&', safe - from);
       if (!p) break;
       const size_t a = static_cast<size_t>(static_cast<const char*>(p) - b);
-      if ((abs(a) - line_start(i, a)) % static_cast<long long>(kPiece) == 0) return a;
+      start = line_start_from(seen, a, start);
+      seen = a;
+      if ((offset_of(a) - start) % kPieceLen == 0) return a;
       from = a + 1;
     }
     return safe;
@@ -254,7 +264,7 @@ class KeptSpans {
     put(std::string_view(w_.data() + i, e - i));
     kept_ += static_cast<long long>(e - i);
     line_start_ = line_start(i, e);
-    at_ = abs(e);
+    at_ = offset_of(e);
   }
 
   plat::FileWindow w_;
