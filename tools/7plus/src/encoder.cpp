@@ -72,10 +72,25 @@ struct PartSource {
 
 enum class PartError { None, Read, Write };
 
+// A part as it is written: a buffer that only grows, so that building the
+// next part neither allocates nor clears anything.
+struct PartText {
+    std::vector<char> buf;
+    size_t size = 0;
+    char* grow(size_t n) {
+        if (size + n > buf.size()) buf.resize(size + n);
+        char* at = buf.data() + size;
+        size += n;
+        return at;
+    }
+    void append(const std::string& s) { std::memcpy(grow(s.size()), s.data(), s.size()); }
+    void append(char c) { *grow(1) = c; }
+};
+
 // Builds part `p`, with `head` before and `tail` after it, in `text`: the
 // whole part is written with one call. `data` holds a part's lines of the
 // input.
-PartError build_part(const PartSource& src, int p, std::vector<uint8_t>& data, std::string& text,
+PartError build_part(const PartSource& src, int p, std::vector<uint8_t>& data, PartText& text,
                      const std::string& head, const std::string& tail) {
     const Layout& lay = src.layout;
     const int n = lay.lines_in(p);
@@ -85,20 +100,22 @@ PartError build_part(const PartSource& src, int p, std::vector<uint8_t>& data, s
     if (!read_exact(src.fd, data.data(), len, off)) return PartError::Read;
     Header h = src.header;
     h.part = p;
-    text = head;
-    text += make_header(h, n);
-    text += src.eol;
-    if (p == 1) (text += make_long_name_line(shorten_long_name(src.original))) += src.eol;
-    const size_t lines_at = text.size();
-    text.resize(lines_at + size_t(n) * (kLineChars + 1));
-    auto* line = reinterpret_cast<uint8_t*>(text.data() + lines_at);
+    text.size = 0;
+    text.append(head);
+    text.append(make_header(h, n));
+    text.append(src.eol);
+    if (p == 1) {
+        text.append(make_long_name_line(shorten_long_name(src.original)));
+        text.append(src.eol);
+    }
+    auto* line = reinterpret_cast<uint8_t*>(text.grow(size_t(n) * (kLineChars + 1)));
     for (int i = 0; i < n; ++i, line += kLineChars + 1) {
         encode_line(data.data() + size_t(i) * kLineBytes, static_cast<unsigned>(i), line);
         line[kLineChars] = static_cast<uint8_t>(src.eol);
     }
-    text += make_footer(src.dos_base, p, lay.parts, src.stamp);
-    text += src.eol;
-    text += tail;
+    text.append(make_footer(src.dos_base, p, lay.parts, src.stamp));
+    text.append(src.eol);
+    text.append(tail);
     return PartError::None;
 }
 
@@ -302,7 +319,7 @@ int encode_file(const std::string& path, const EncodeOptions& opt, std::ostream&
     src.header.block_lines = lay.block;
     Surround around{opt, format ? &*format : nullptr, PartNames{original, dos.full(), 1, lay.parts}};
     std::vector<uint8_t> data(size_t(lay.block) * kLineBytes);
-    std::string text;
+    PartText text;
     PendingFile pf;
     PartError err = PartError::None;
     for (size_t i = 0; i < parts.size() && err == PartError::None; ++i) {
@@ -310,7 +327,7 @@ int encode_file(const std::string& path, const EncodeOptions& opt, std::ostream&
         const bool first = !opt.join || i == 0, last = !opt.join || i + 1 == parts.size();
         if (first && !pf.open(opt.out_dir, dir.fd)) err = PartError::Write;
         if (err == PartError::None) err = build_part(src, p, data, text, around.head(p), around.tail(p));
-        if (err == PartError::None && !pf.write(text.data(), text.size())) err = PartError::Write;
+        if (err == PartError::None && !pf.write(text.buf.data(), text.size)) err = PartError::Write;
         if (err == PartError::None && last && !pf.commit(names[opt.join ? 0 : i])) err = PartError::Write;
     }
     switch (err) {

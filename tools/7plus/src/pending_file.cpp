@@ -37,23 +37,31 @@ bool PendingFile::open(const std::string& dir, int dirfd) {
 }
 
 bool PendingFile::write(const void* p, size_t n) {
+    // Small pieces are gathered into large writes; a large one, with
+    // nothing gathered before it, goes out as it is.
+    if (buf_.empty() && n >= 8192) return write_out(static_cast<const char*>(p), n);
     buf_.append(static_cast<const char*>(p), n);
     if (buf_.size() >= 65536) return flush();
     return true;
 }
 
-bool PendingFile::flush() {
-    size_t done = 0;
-    while (done < buf_.size()) {
-        ssize_t w = ::write(fd_, buf_.data() + done, buf_.size() - done);
+bool PendingFile::write_out(const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd_, p, n);
         if (w < 0) {
             if (errno == EINTR) continue;
             return false;
         }
-        done += static_cast<size_t>(w);
+        p += w;
+        n -= static_cast<size_t>(w);
     }
-    buf_.clear();
     return true;
+}
+
+bool PendingFile::flush() {
+    const bool ok = write_out(buf_.data(), buf_.size());
+    buf_.clear();
+    return ok;
 }
 
 bool PendingFile::pwrite_at(const void* p, size_t n, uint64_t off) {

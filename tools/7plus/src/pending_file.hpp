@@ -38,6 +38,7 @@ public:
     void discard();
 
 private:
+    bool write_out(const char* p, size_t n);
     int fd_ = -1;
     int dirfd_ = AT_FDCWD;
     std::string temp_;
