@@ -83,7 +83,9 @@ struct PartText {
         size += n;
         return at;
     }
-    void append(const std::string& s) { std::memcpy(grow(s.size()), s.data(), s.size()); }
+    void append(const std::string& s) {
+        if (!s.empty()) std::memcpy(grow(s.size()), s.data(), s.size());
+    }
     void append(char c) { *grow(1) = c; }
 };
 
