@@ -88,10 +88,8 @@ std::string make_footer(std::string_view dos_base, int part, int parts, uint32_t
 bool meta_checks_ok(std::string_view line) {
     if (line.size() != kLineChars) return false;
     const uint8_t* p = bytes(line);
-    // The table-sliced forms: a damaged header is tried with every byte
-    // changed, some fifteen thousand checks of each such line.
-    if (p[66] != kDigitChar[crc_fast(p, 66) % kRadix]) return false;
-    return get_digits(p + 67, 2) == (crc_reverse_fast(p, 67) & 0x7FFF);
+    if (p[66] != kDigitChar[crc(p, 66) % kRadix]) return false;
+    return get_digits(p + 67, 2) == (crc_reverse(p, 67) & 0x7FFF);
 }
 
 bool looks_like_header(std::string_view line) { return line.substr(0, 8) == " go_7+. "; }
