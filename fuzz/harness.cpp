@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "cli.hpp"
 #include "sevenplus/run_7plus.h"
@@ -69,9 +72,115 @@ const std::string& scratch() {
   return *g_scratch;
 }
 
+namespace {
+
+// The names in a directory, without "." and "..".
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> out;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (const dirent* e = ::readdir(d)) {
+      const std::string n = e->d_name;
+      if (n != "." && n != "..") out.push_back(n);
+    }
+    ::closedir(d);
+  }
+  return out;
+}
+
+// Removes a file, link or whole directory; plain system calls, since this
+// runs before every input and std::filesystem asks the kernel many times
+// over about each name.
+void remove_path(const std::string& path) {
+  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return;
+  // A directory a run left without the right to list or empty it.
+  ::chmod(path.c_str(), 0700);
+  for (const std::string& n : names_in(path)) remove_path(path + "/" + n);
+  ::rmdir(path.c_str());
+}
+
+// What restore keeps of each entry the layout made, by path below the
+// scratch directory. Bytes, mode and times are laid down again when a run
+// changed any of them; identity is the inode, the size and both times, so a
+// file written again in place shows by its change time.
+struct Kept {
+  bool dir = false;
+  std::string bytes;
+  mode_t mode = 0;
+  struct stat st {};
+};
+
+bool same(const struct stat& a, const struct stat& b) {
+  return a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mode == b.st_mode &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+void keep_tree(const std::string& root, const std::string& rel, std::map<std::string, Kept>& out) {
+  for (const std::string& n : names_in(rel.empty() ? root : root + "/" + rel)) {
+    const std::string r = rel.empty() ? n : rel + "/" + n;
+    Kept k;
+    require(::lstat((root + "/" + r).c_str(), &k.st) == 0, "look at the laid-down scratch");
+    k.mode = k.st.st_mode & 07777;
+    k.dir = S_ISDIR(k.st.st_mode);
+    require(k.dir || S_ISREG(k.st.st_mode), "only files and directories laid down");
+    if (!k.dir) k.bytes = slurp(root + "/" + r);
+    out[r] = std::move(k);
+    if (out[r].dir) keep_tree(root, r, out);
+  }
+}
+
+// Removes what is not kept, below `rel`.
+void drop_added(const std::string& root, const std::string& rel,
+                const std::map<std::string, Kept>& kept) {
+  for (const std::string& n : names_in(rel.empty() ? root : root + "/" + rel)) {
+    const std::string r = rel.empty() ? n : rel + "/" + n;
+    auto it = kept.find(r);
+    struct stat st;
+    const bool is_dir = ::lstat((root + "/" + r).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (it == kept.end() || it->second.dir != is_dir)
+      remove_path(root + "/" + r);
+    else if (is_dir)
+      drop_added(root, r, kept);
+  }
+}
+
+}  // namespace
+
 void clear_scratch() {
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(scratch(), ec)) fs::remove_all(e.path(), ec);
+  for (const std::string& n : names_in(scratch())) remove_path(scratch() + "/" + n);
+}
+
+void restore(void (*lay)()) {
+  static std::map<std::string, Kept>* kept = nullptr;
+  const std::string& root = scratch();
+  require(::chdir(root.c_str()) == 0, "enter the scratch directory");
+  if (!kept) {
+    clear_scratch();
+    lay();
+    require(::chdir(root.c_str()) == 0, "enter the scratch directory");
+    kept = new std::map<std::string, Kept>;
+    keep_tree(root, "", *kept);
+    return;
+  }
+  drop_added(root, "", *kept);
+  // In path order: a directory comes back before what lies in it.
+  for (auto& [rel, k] : *kept) {
+    const std::string path = root + "/" + rel;
+    struct stat st;
+    const bool there = ::lstat(path.c_str(), &st) == 0;
+    if (there && same(st, k.st)) continue;
+    if (k.dir) {
+      if (!there) require(::mkdir(path.c_str(), 0700) == 0, "make a laid-down directory");
+    } else {
+      ::chmod(path.c_str(), 0600);  // a run may have taken the right to write
+      put(path, k.bytes);
+    }
+    require(::chmod(path.c_str(), k.mode) == 0, "give back a laid-down mode");
+    const struct timespec times[2] = {k.st.st_atim, k.st.st_mtim};
+    require(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0,
+            "give back a laid-down time");
+    require(::lstat(path.c_str(), &k.st) == 0, "look at the laid-down scratch");
+  }
 }
 
 void put(const std::string& path, std::string_view bytes) {
@@ -109,8 +218,12 @@ constexpr const char* kReadme = "This station offers a few small files.\nAsk wit
 
 }  // namespace
 
+namespace {
+Station g_station;
+}  // namespace
+
 const Station& build_station(int num_per) {
-  static Station st;
+  Station& st = g_station;
   const std::string& r = scratch();
   st.root = r;
   st.num_per = num_per;
@@ -147,6 +260,19 @@ const Station& build_station(int num_per) {
                        "Maxreq = 3\nNo_bbs = 1\nQQ0BBS\n" +
                        st.files + " offered files\n");
   return st;
+}
+
+const Station& fresh_station(int num_per, void (*more)(const Station&)) {
+  static int want = -1;
+  static void (*also)(const Station&) = nullptr;
+  require(want == -1 || (want == num_per && also == more), "one station layout per process");
+  want = num_per;
+  also = more;
+  restore([] {
+    const Station& st = build_station(want);
+    if (also) also(st);
+  });
+  return g_station;
 }
 
 Run station_run(const Station& st) {

@@ -28,6 +28,14 @@ std::vector<std::string> pieces(const uint8_t* data, size_t size, size_t max);
 const std::string& scratch();
 // Empties the scratch directory.
 void clear_scratch();
+// Puts the scratch directory into the state `lay` makes from an empty one.
+// The first call runs `lay` and keeps what it made; later calls only undo
+// what the previous input did (remove what it added, write again what it
+// changed or removed), which costs a fraction of laying everything down
+// again and leaves the same files with the same bytes, modes and times. The
+// current directory is the scratch directory afterwards. One layout per
+// process: every input of a target starts from the same state.
+void restore(void (*lay)());
 
 void put(const std::string& path, std::string_view bytes);
 std::string slurp(const std::string& path);  // empty when missing
@@ -46,10 +54,13 @@ struct Station {
   std::string root, zeb, capture, received, files, program, cfg_path;
   int num_per = 0;
 };
-// Builds the station afresh (after clear_scratch), makes its root the
-// current directory and returns where it lies.
-// `num_per` is the daily release of the send queue.
+// Builds the station in the empty scratch directory, makes its root the
+// current directory and returns where it lies. `num_per` is the daily
+// release of the send queue.
 const Station& build_station(int num_per = 0);
+// The station as build_station(num_per) makes it, and `more` then adds,
+// put back by `restore` before each input.
+const Station& fresh_station(int num_per = 0, void (*more)(const Station&) = nullptr);
 // The station's settings as zeb-7 reads them, with a fixed date.
 Run station_run(const Station& st);
 

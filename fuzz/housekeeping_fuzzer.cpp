@@ -12,10 +12,10 @@
 #include "harness.h"
 #include "housekeeping/update.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::clear_scratch();
-  const fuzz::Station& st = fuzz::build_station();
-  fuzz::require(::chdir(st.root.c_str()) == 0, "enter the scratch directory");
+namespace {
+
+// The host's sections and its configuration naming where they lie.
+void lay_host(const fuzz::Station& st) {
   const std::string base = st.root + "/base";
   ::mkdir(base.c_str(), 0777);
   for (const char* section : {"MSG_PRIV", "BUL"}) {
@@ -26,6 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string host_cfg;
   for (int i = 1; i < 29; ++i) host_cfg += "setting " + std::to_string(i) + "\n";
   fuzz::put(st.zeb + "/zeb.cfg", host_cfg + base + "/\n");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const fuzz::Station& st = fuzz::fresh_station(0, lay_host);
+  const std::string base = st.root + "/base";
 
   std::vector<std::string> in = fuzz::pieces(data, size, 4);
   const std::string files[] = {st.zeb + "/numb.dat", st.zeb + "/Numb.las",

@@ -7,9 +7,8 @@
 #include "zeb7_main.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::clear_scratch();
   fuzz::use_codec_in_process();
-  const fuzz::Station& st = fuzz::build_station();
+  const fuzz::Station& st = fuzz::fresh_station();
   std::string msg = st.root + "/message";
   fuzz::put(msg, std::string(reinterpret_cast<const char*>(data), size));
   std::string prog = st.program;

@@ -11,8 +11,7 @@
 #include "server/request_book.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::clear_scratch();
-  const fuzz::Station& st = fuzz::build_station();
+  const fuzz::Station& st = fuzz::fresh_station();
   std::vector<std::string> in = fuzz::pieces(data, size, 2);
   // A reply address as the header gives it: one line of C text.
   std::string who = in[0].substr(0, in[0].find_first_of(std::string("\n\0", 2)));

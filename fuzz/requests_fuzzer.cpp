@@ -9,9 +9,8 @@
 #include "message/requests.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::clear_scratch();
   fuzz::use_codec_in_process();
-  const fuzz::Station& st = fuzz::build_station();
+  const fuzz::Station& st = fuzz::fresh_station();
   std::vector<std::string> in = fuzz::pieces(data, size, 2);
   fuzz::put(st.zeb + "/dirc.lst", in[0]);
   std::string body = st.root + "/body";

@@ -7,8 +7,7 @@
 #include "server/send_queue.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::clear_scratch();
-  const fuzz::Station& st = fuzz::build_station(3);
+  const fuzz::Station& st = fuzz::fresh_station(3);
   std::vector<std::string> in = fuzz::pieces(data, size, 3);
   const char* files[] = {"numb.7", "mail.7", "mail.in"};
   for (size_t i = 0; i < in.size(); ++i) fuzz::put(st.zeb + "/" + files[i], in[i]);

@@ -12,13 +12,9 @@
 
 namespace {
 
-using Snapshot = std::map<std::string, std::string>;
-
-// Decodes damaged vector parts once and keeps the metafiles, indexes and
-// error reports they leave, to be laid down again before every input.
-Snapshot incomplete_decodes() {
-  fuzz::clear_scratch();
-  fuzz::require(::chdir(fuzz::scratch().c_str()) == 0, "enter the scratch directory");
+// Decodes damaged vector parts and keeps only the metafiles, indexes and
+// error reports they leave: what every input starts from.
+void lay_incomplete_decodes() {
   const std::string v = ZEB7_VECTORS;
   for (int i = 1; i <= 7; ++i) {
     char n[16];
@@ -32,22 +28,20 @@ Snapshot incomplete_decodes() {
   }
   fuzz::codec_in_process({"-sysop", "-k", "text5k"}, "7presu");
   fuzz::codec_in_process({"-sysop", "-k", "rand40k"}, "7presu");
-  Snapshot snap;
+  int left = 0;
   for (const std::string& n : sevenplus::list_dir("")) {
-    if (n == "7presu" || n.find(".p0") != std::string::npos) continue;
-    snap[n] = fuzz::slurp(n);
+    if (n == "7presu" || n.find(".p0") != std::string::npos)
+      ::unlink(n.c_str());
+    else
+      ++left;
   }
-  fuzz::require(snap.size() >= 4, "the damaged vectors leave incomplete decodes");
-  return snap;
+  fuzz::require(left >= 4, "the damaged vectors leave incomplete decodes");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const Snapshot snap = incomplete_decodes();
-  fuzz::clear_scratch();
-  fuzz::require(::chdir(fuzz::scratch().c_str()) == 0, "enter the scratch directory");
-  for (const auto& [name, bytes] : snap) fuzz::put(name, bytes);
+  fuzz::restore(lay_incomplete_decodes);
   std::vector<std::string> cor = fuzz::pieces(data, size, 8);
   for (size_t i = 0; i < cor.size(); ++i) {
     char name[16];

@@ -8,8 +8,7 @@
 #include "harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::clear_scratch();
-  fuzz::require(::chdir(fuzz::scratch().c_str()) == 0, "enter the scratch directory");
+  fuzz::restore([] {});
   std::vector<std::string> parts = fuzz::pieces(data, size, 16);
   for (size_t i = 0; i < parts.size(); ++i) {
     char name[16];

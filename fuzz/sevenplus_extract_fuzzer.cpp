@@ -6,8 +6,7 @@
 #include "harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::clear_scratch();
-  fuzz::require(::chdir(fuzz::scratch().c_str()) == 0, "enter the scratch directory");
+  fuzz::restore([] {});
   fuzz::put("mail.txt", std::string(reinterpret_cast<const char*>(data), size));
   fuzz::codec_in_process({"-x", "mail.txt"}, "7presu");
   return 0;

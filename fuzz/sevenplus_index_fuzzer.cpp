@@ -10,8 +10,7 @@
 #include "meta_index.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::clear_scratch();
-  fuzz::require(::chdir(fuzz::scratch().c_str()) == 0, "enter the scratch directory");
+  fuzz::restore([] {});
   fuzz::put("x.7ix", std::string(reinterpret_cast<const char*>(data), size));
   if (auto idx = sevenplus::read_index("x.7ix")) {
     fuzz::put("y.7ix", sevenplus::index_bytes(*idx));

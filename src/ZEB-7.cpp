@@ -19,6 +19,7 @@
 #include "message/attachment.h"
 #include "message/body_scan.h"
 #include "message/reply_route.h"
+#include "message/request_log.h"
 #include "message/requests.h"
 #include "platform/disk.h"
 #include "platform/platform.h"
@@ -50,7 +51,7 @@ int update_mode(Run& run) {
   run.trace("****Start of Main DEBUG Info****\n");
   update(run);
   if (run.cfg.Num_per != 0) release_check(run);
-  run.commit->publish(run);
+  tell_published(run, run.commit->publish(run));
   run.trace("****END of Main DEBUG Info****\n");
   return end_with_keystroke(run);
 }
@@ -59,7 +60,7 @@ int message_mode(Run& run) {
   plat::File msg;
   if (run.infile.empty() || !msg.open(run.infile, "rt")) return usage_exit();
   if (accept_message(run, msg) == Accept::Drop) {
-    run.commit->publish(run);
+    tell_published(run, run.commit->publish(run));
     return 0;
   }
   if (run.type == 'p' && run.User == 0) {
@@ -70,7 +71,7 @@ int message_mode(Run& run) {
   capture_attachment(run, msg);
   msg.close();
   serve_requests(run);
-  run.commit->publish(run);
+  tell_published(run, run.commit->publish(run));
   run.trace("\n****End of Main DEBUG Info****\n");
   return 0;
 }

@@ -466,6 +466,10 @@ TEST_P(CommitFault, AtAnyDiskCallLeavesTheStationAsBeforeOrAsAfter) {
         f.repair_run();
         const Snapshot now = snapshot(f.s.zeb());
         EXPECT_TRUE(now == before || now == after) << dump(now);
+        // The request log tells only of what was sent.
+        if (now == before) {
+          EXPECT_FALSE(file_exists(f.s.zeb() + "/ZEB-7.LOG"));
+        }
         EXPECT_EQ(leftovers(f.s.zeb()), std::vector<std::string>{});
         if (!fired) break;
       }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,44 @@ TEST(SendDir, ListingReadsAsTheFileOfItsLines) {
       else  // three announced; the second takes the rest
         EXPECT_EQ(f.s.mail_in(),
                   expected_listing(c.text, 3, {200, static_cast<long>(c.text.size())}));
+    }
+  }
+}
+
+// A Dirc file without any CR is sent a stretch at a time, from one left-out
+// piece to the next; the same lines with CR LF ends are read piece by piece.
+// Both read the same, so both must send the same, whatever the file holds,
+// wherever the parts end and however far the window has slid.
+TEST(SendDir, StretchesSendWhatPiecesSend) {
+  std::mt19937 rng(5);
+  const std::vector<std::string> bits = {"a", "&", "\n", "\n\n", std::string(37, 'x'), "&dir\n", "&dir",
+                                         std::string(79, 'y'), "\n&", std::string(80, 'z'),
+                                         std::string(81, 'w'), std::string(200, 'v')};
+  std::vector<std::string> texts = {"", "&", "&dir\n", "a", "a\n", std::string(80, 'a'), std::string(80, 'a') + "\n",
+                                    std::string(80, 'a') + "&x\n", "b\n&dir"};
+  for (int t = 0; t < 24; ++t) {
+    std::string s;
+    // A few go past the 64 KB window.
+    const int n = t < 3 ? 3000 + static_cast<int>(rng() % 3000) : static_cast<int>(rng() % 120);
+    for (int k = 0; k < n; ++k) s += bits[rng() % bits.size()];
+    texts.push_back(s);
+  }
+  for (const std::string& text : texts) {
+    std::string dos;
+    for (char c : text) dos += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    Fixture f;
+    for (long dir_size : {1L, 150L, 7000L}) {
+      SCOPED_TRACE(testing::PrintToString(text.substr(0, 300)) + " size " + std::to_string(text.size()) +
+                   " dir_size " + std::to_string(dir_size));
+      f.run.cfg.dir_size = dir_size;
+      std::string sent[2];
+      for (int k = 0; k < 2; ++k) {
+        std::filesystem::remove(f.s.zeb() + "/mail.in");
+        testutil::write_file(f.s.zeb() + "/dirc.lst", k == 0 ? text : dos);
+        EXPECT_TRUE(do_send_dir(f.run));
+        sent[k] = f.s.mail_in();
+      }
+      ASSERT_EQ(sent[0], sent[1]);
     }
   }
 }

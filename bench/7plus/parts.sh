@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Our 7plus encoding 2 MB at the default part size (about 235 parts), against
-# the fastest copy of the same bytes (cp of the file) and, when an older
-# 7plus is given, against that one; decoding the parts again against the
-# older one too. Medians of REPS turns (default 7), each into a fresh
+# the fastest copy of the same bytes (cp of the file), against the least any
+# program must do to leave that many files (files_floor.c: each part's size
+# written under a temporary name and renamed, no encoding) and, when an
+# older 7plus is given, against that one; decoding the parts again against
+# the older one too. Medians of REPS turns (default 7), each into a fresh
 # directory, as a station's run would meet it.
 # Usage: bench/7plus/parts.sh [path/to/7plus]
 #   BASE=path/to/old/7plus     compare with that program
@@ -39,6 +41,12 @@ prep_subject() { fresh; SUBJECT=("$BIN" r2m.bin "$WORK/out$turn/"); }
 compare "encode 2 MB, default parts" "cp" "7plus"
 parts=$(ls "$WORK"/out$turn | wc -l)
 echo "  ($parts parts)"
+
+# The same number of files of the parts' average size, temporary and rename.
+${CC:-cc} -O2 -o "$MEASURE_DIR/files_floor" "$here/files_floor.c"
+part_bytes=$(( $(cat "$WORK"/out$turn/* | wc -c) / parts ))
+prep_floor() { fresh; FLOOR=("$MEASURE_DIR/files_floor" "$WORK/out$turn" "$parts" "$part_bytes"); }
+compare "encode 2 MB vs writing the files" "files" "7plus"
 
 if [ -n "${BASE:-}" ]; then
   prep_floor() { fresh; FLOOR=("$BASE" r2m.bin "$WORK/out$turn/"); }

@@ -52,6 +52,11 @@ struct Run {
   // Where this run's changes to the station wait until they are published
   // together (see host/commit.h); none when a test calls one step alone.
   Commit* commit = nullptr;
+  // What the run tells the operator about what it sent (request log lines,
+  // the console's release line): said only once its changes are published,
+  // so that neither claims what a failed run never sent.
+  std::vector<std::string> log_lines;
+  std::string console_lines;
 
   // The debug trace, open only while `debug` is set.
   plat::File dbg;

@@ -36,10 +36,33 @@ const char* result_text(int code) {
   return "\n";
 }
 
-void log_request(Run& run, const std::string& text) {
+namespace {
+
+void write_log_line(Run& run, const std::string& text) {
   append_line(run, run.in_zeb("ZEB-7.LOG"), text);
   append_line(run, run.in_zeb("ZEB-7.DAY"),
               strprintf("%04d-%02d-%02d ", run.d.da_year, run.d.da_mon, run.d.da_day) + text);
+}
+
+}  // namespace
+
+void log_request(Run& run, const std::string& text) {
+  if (run.commit)
+    run.log_lines.push_back(text);
+  else
+    write_log_line(run, text);
+}
+
+void tell_published(Run& run, bool published) {
+  if (published) {
+    for (const std::string& l : run.log_lines) write_log_line(run, l);
+    std::fwrite(run.console_lines.data(), 1, run.console_lines.size(), stdout);
+  } else if (!run.log_lines.empty() || !run.console_lines.empty()) {
+    run.trace_raw("Not logged, since nothing was sent:\n" + run.console_lines);
+    for (const std::string& l : run.log_lines) run.trace_raw(l);
+  }
+  run.log_lines.clear();
+  run.console_lines.clear();
 }
 
 std::optional<LogEntry> parse_log_line(const std::string& raw) {

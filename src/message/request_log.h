@@ -17,8 +17,13 @@
 const char* result_text(int code);
 
 // Appends `text` (one whole line) to the log and, dated today, to the dated
-// log. Each is opened and closed for the line; failures are traced.
+// log, once the run's changes are published (at once when the run has no
+// commit). Each is opened and closed for the line; failures are traced.
 void log_request(Run& run, const std::string& text);
+// Says what the run kept back for after publishing: `published` tells
+// whether its changes were; when they were not, the lines are dropped,
+// since what they tell of was not sent.
+void tell_published(Run& run, bool published);
 
 // One log line taken apart.
 struct LogEntry {

@@ -66,7 +66,7 @@ bool File::open(const std::string& path, const char* mode) {
   // calls instead of one per 4 KB. The C library takes the size only with a
   // buffer of ours.
   if (f_) {
-    if (!buf_) buf_ = std::make_unique<char[]>(kBlock);
+    if (!buf_) buf_ = std::make_unique_for_overwrite<char[]>(kBlock);  // not zeroed: stdio fills it
     std::setvbuf(f_, buf_.get(), _IOFBF, kBlock);
   }
   return f_ != nullptr;

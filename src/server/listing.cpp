@@ -1,14 +1,17 @@
 #include "server/listing.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 #include "host/commit.h"
 #include "host/format.h"
 #include "host/import_file.h"
 #include "platform/file.h"
+#include "platform/file_window.h"
 #include "platform/line_reader.h"
 #include "platform/platform.h"
 #include "replies/error_reply.h"
@@ -27,6 +30,50 @@ const char kTextContinued[] = "----------------Continued--------------- \n\n";
 // host file with CR LF line ends splits where the same file would on DOS.
 long long part_size(const Run& run) { return std::max<long long>(run.cfg.dir_size, 1); }
 
+// The header of each part, "... Part U/N": formatted once, as part 1's,
+// and the part's number put in place of the 1, since a listing of many
+// megabytes has tens of thousands of parts.
+class PartHeaders {
+ public:
+  // `first` is the header of part 1 of `parts`.
+  PartHeaders(std::string first, long parts) {
+    const size_t tail = std::to_string(parts).size() + 2;  // "/N\n"
+    tail_ = first.substr(first.size() - tail);
+    first.resize(first.size() - tail - 1);  // less the "1"
+    head_ = std::move(first);
+  }
+  std::string_view operator()(long u) {
+    text_ = head_;
+    char num[24];
+    const auto r = std::to_chars(num, num + sizeof num, u);
+    text_.append(num, r.ptr);
+    text_ += tail_;
+    return text_;
+  }
+
+ private:
+  std::string head_, tail_, text_;
+};
+
+// Hands the pieces of one part to `put`: up to and including the first
+// that reaches `limit` bytes from the start, or the last before the end.
+// The end is met by a read that returns nothing or a last line without a
+// line end; a last line that ends with one leaves it for the next read.
+template <typename Reader, typename Put>
+void take_part(Reader& in, long long limit, Put& put) {
+  if constexpr (requires { in.take(limit, put); }) {
+    in.take(limit, put);
+  } else {
+    std::string_view line;
+    bool got = in.next(line, 80);
+    while (in.tell() < limit && !in.eof()) {
+      put(line);
+      got = in.next(line, 80);
+    }
+    if (got) put(line);
+  }
+}
+
 // Writes parts 1 to `parts` of `in`, part 1's header already written. Part u
 // ends with the line that reaches u x dir_size (the part before the last gets
 // 300 bytes more, so that a short tail does not make a message of its own);
@@ -35,7 +82,7 @@ long long part_size(const Run& run) { return std::max<long long>(run.cfg.dir_siz
 // announced. False when a write failed.
 template <typename Reader>
 bool write_parts(Reader& in, const Run& run, plat::File& out, long parts, bool listing,
-                 const std::function<std::string(long)>& header) {
+                 PartHeaders& header) {
   bool ok = true;
   // Lines that follow each other in the reader's block go out in one write,
   // until the reader is about to reuse the block.
@@ -57,23 +104,14 @@ bool write_parts(Reader& in, const Run& run, plat::File& out, long parts, bool l
     ok = out.write(s) && ok;
   };
   in.on_refill(flush);
-  std::string_view line;
   const long long size = part_size(run);
   for (long u = 1; u <= parts; ++u) {
     put(kFooterBlock);
     if (u > 1) put(listing ? kDirContinued : kTextContinued);
-    long long limit = u * size + (u == parts - 1 ? 300 : 0);
-    // The end is met by a read that returns nothing or a last line without
-    // a line end; a last line that ends with one leaves it for the next read.
-    bool got = in.next(line, 80);
-    while (in.tell() < limit && !in.eof()) {
-      put_line(line);
-      got = in.next(line, 80);
-    }
-    if (got) put_line(line);
-    if (u == parts && !in.eof()) {
-      while (in.next(line, 80)) put_line(line);
-    }
+    // The last part takes everything left.
+    const long long limit =
+        u == parts ? std::numeric_limits<long long>::max() : u * size + (u == parts - 1 ? 300 : 0);
+    take_part(in, limit, put_line);
     if (listing && in.eof()) put(kDirEnd);
     put("\n/EX\n");
     if (in.eof()) break;
@@ -129,6 +167,114 @@ class KeptPieces {
   bool eof_ = false;
 };
 
+// The listing of a Dirc file that holds no CR: each kept piece is the bytes
+// of the file as they stand, so a part is handed out a stretch at a time,
+// from one left-out piece to the next, and only the "&"s and the line ends
+// around a part's limit are looked at, not every line. It hands out exactly
+// what KeptPieces would, in longer views.
+class KeptSpans {
+ public:
+  KeptSpans(int fd, size_t block) : w_(fd, std::max(block, 4 * (kPiece + 1))) { w_.slide(0); }
+  bool eof() const { return eof_; }
+  void on_refill(std::function<void()> f) { on_refill_ = std::move(f); }
+
+  template <typename Put>
+  void take(long long limit, Put& put) {
+    while (!eof_) {
+      size_t i = static_cast<size_t>(at_ - w_.base());
+      size_t safe = w_.safe(kPiece + 1);
+      if (i >= safe && !w_.at_end()) {
+        if (on_refill_) on_refill_();
+        w_.slide(i);
+        continue;
+      }
+      if (i >= w_.size()) {  // nothing left to read
+        eof_ = true;
+        return;
+      }
+      const char* b = w_.data();
+      const size_t amp = next_left_out(i, safe);
+      // The bytes from here to the left-out piece (or the end of what can
+      // be looked at) are kept; the part may end within them.
+      const long long need = std::max<long long>(limit - kept_, 1);
+      if (static_cast<long long>(amp - i) >= need) {
+        const size_t last = i + static_cast<size_t>(need) - 1;  // the byte that reaches the limit
+        const long long start = line_start(i, last);
+        const long long piece = start + (offset_of(last) - start) / kPieceLen * kPieceLen;
+        const size_t width_end = static_cast<size_t>(piece + kPiece - w_.base());
+        const size_t end = std::min(w_.size(), width_end);
+        const void* lf = std::memchr(b + last, '\n', end - last);
+        const size_t e = lf ? static_cast<size_t>(static_cast<const char*>(lf) - b) + 1 : end;
+        hand_out(i, e, put);
+        // A last piece without its line end, shorter than a piece can be,
+        // is read together with the end.
+        if (w_.at_end() && e == w_.size() && b[e - 1] != '\n' && offset_of(e) - piece < kPieceLen)
+          eof_ = true;
+        return;
+      }
+      hand_out(i, amp, put);
+      if (amp == safe && !(w_.at_end() && safe == w_.size())) continue;
+      if (amp == w_.size()) continue;  // the end: the next round says so
+      // Skips the left-out piece: up to its line end, or 80 characters.
+      const size_t look = std::min(w_.size() - amp, kPiece + 1);
+      const void* lf = std::memchr(b + amp, '\n', look);
+      const size_t nl = lf ? static_cast<size_t>(static_cast<const char*>(lf) - (b + amp)) : look;
+      const size_t len = nl < kPiece ? nl + 1 : std::min(look, kPiece);
+      at_ = offset_of(amp + len);
+      if (nl < kPiece) line_start_ = at_;
+      if (w_.at_end() && amp + len == w_.size() && nl >= len && len < kPiece) eof_ = true;
+    }
+  }
+
+ private:
+  static constexpr size_t kPiece = 80;
+  static constexpr long long kPieceLen = kPiece;
+  // Offset in the file of the window's byte `i`.
+  long long offset_of(size_t i) const { return w_.base() + static_cast<long long>(i); }
+  // Offset of the line that the window's byte `to` lies in, looking back
+  // no further than `from`, a byte of the line that at_ lies in.
+  long long line_start(size_t from, size_t to) const { return line_start_from(from, to, line_start_); }
+  // The same when the line that the byte `from` lies in starts at `start`.
+  long long line_start_from(size_t from, size_t to, long long start) const {
+    const void* lf = memrchr(w_.data() + from, '\n', to - from);
+    return lf ? offset_of(static_cast<size_t>(static_cast<const char*>(lf) - w_.data()) + 1) : start;
+  }
+  // Window index of the next "&" that begins a piece, from `i` (at_) on, or
+  // `safe`. The line start is carried along, so that many "&"s within
+  // lines cost one look back each.
+  size_t next_left_out(size_t i, size_t safe) const {
+    const char* b = w_.data();
+    long long start = line_start_;  // of the line the byte at `seen` lies in
+    size_t seen = i;
+    for (size_t from = i; from < safe;) {
+      const void* p = std::memchr(b + from, '&', safe - from);
+      if (!p) break;
+      const size_t a = static_cast<size_t>(static_cast<const char*>(p) - b);
+      start = line_start_from(seen, a, start);
+      seen = a;
+      if ((offset_of(a) - start) % kPieceLen == 0) return a;
+      from = a + 1;
+    }
+    return safe;
+  }
+  // Hands out the window's bytes from `i` to `e` as one view.
+  template <typename Put>
+  void hand_out(size_t i, size_t e, Put& put) {
+    if (e == i) return;
+    put(std::string_view(w_.data() + i, e - i));
+    kept_ += static_cast<long long>(e - i);
+    line_start_ = line_start(i, e);
+    at_ = offset_of(e);
+  }
+
+  plat::FileWindow w_;
+  std::function<void()> on_refill_;
+  long long at_ = 0;          // offset of the next byte to read
+  long long line_start_ = 0;  // offset of the line it lies in
+  long long kept_ = 0;        // bytes of the listing handed out
+  bool eof_ = false;
+};
+
 // Where the Dirc file holds a CR outside a CR LF, a kept piece may end with
 // a CR (which read back could pair with an LF that begins the next piece) or
 // with a CR before its LF (read from CR CR LF, which read back pairs). The
@@ -179,11 +325,12 @@ bool send_listing(Run& run, plat::File& dirc) {
       if (listed(piece)) ok = out.write(piece) && ok;
     ok = out.write("\n/EX\n") && ok;
   } else {
-    auto header = [&](long u) {
-      return strprintf("sp%s<%s\nFile List from %s : Part %ld/%ld\n", to, me, me, u, parts);
-    };
+    PartHeaders header(strprintf("sp%s<%s\nFile List from %s : Part %ld/%ld\n", to, me, me, 1L, parts), parts);
     ok = out.write(header(1)) && ok;
-    if (sized.lone_cr) {
+    if (sized.no_cr) {
+      KeptSpans listing(dirc.fd(), io_block(run));
+      ok = write_parts(listing, run, out, parts, true, header) && ok;
+    } else if (sized.lone_cr) {
       plat::LineReader listing(listing_source(pieces), io_block(run));
       ok = write_parts(listing, run, out, parts, true, header) && ok;
     } else {
@@ -234,9 +381,7 @@ bool do_send_text(Run& run, const std::string& path) {
   } else {
     long parts = 1;
     for (long long left = total; left > size + 300; left -= size) ++parts;
-    auto header = [&](long u) {
-      return strprintf("sp%s<%s\n%s : Part %ld/%ld\n", to, me, name.c_str(), u, parts);
-    };
+    PartHeaders header(strprintf("sp%s<%s\n%s : Part %ld/%ld\n", to, me, name.c_str(), 1L, parts), parts);
     ok = out.write(header(1)) && ok;
     plat::File raw;
     if (!raw.open(path, "rb")) {

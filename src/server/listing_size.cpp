@@ -42,6 +42,7 @@ ListingSize listing_size(plat::File& dirc, size_t block) {
       if (at >= safe) break;
       i = at + 1;
       if (at == cr) {
+        r.no_cr = false;
         if (at + 1 < len && b[at + 1] == '\n')
           ++folds;
         else

@@ -16,6 +16,9 @@ struct ListingSize {
   // a kept piece end with a CR, or with a CR before its LF, and the listing
   // read back as a file differ from the kept pieces themselves.
   bool lone_cr = false;
+  // True when the file holds no CR at all: every piece is then the bytes of
+  // the file as they stand, and the listing can be sent a stretch at a time.
+  bool no_cr = true;
 };
 
 // Reads `dirc` (open in binary mode) from its start, `block` bytes at a time.

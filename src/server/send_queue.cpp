@@ -157,7 +157,12 @@ void send_it(Run& run, int cnt, int Num) {
 
   if (released > 0) {
     run.trace("Sent %d 7+ Part(s) to MAIL.IN\n", released);
-    std::printf("ZEB-7 : Sent %d 7+ Part(s) to MAIL.IN\n", released);
+    // Told once the release is published: see tell_published.
+    const std::string line = strprintf("ZEB-7 : Sent %d 7+ Part(s) to MAIL.IN\n", released);
+    if (run.commit)
+      run.console_lines += line;
+    else
+      std::fputs(line.c_str(), stdout);
   }
   end_info();
 }

@@ -1,27 +1,69 @@
 #include "code_line.hpp"
 
-#include <array>
 #include <cstring>
 
-#include "crc.hpp"
 #include "radix.hpp"
 
 namespace sevenplus {
+namespace {
+
+// Both checks of a line are CRCs (polynomial 0x1021) started at 0, so each
+// is linear over GF(2) in the line's bytes: the check of a line is the XOR
+// of what each byte does at its place, whatever the other bytes are.
+// kPlace.t[i][c] is what byte c at place i does to the inner check over
+// places 0 to 63 (low 16 bits) and to the outer check over places 66 down
+// to 0 (high 16 bits): one lookup per character gives both checks, and a
+// changed character changes them by a lookup too.
+constexpr uint16_t shift_in_zero(uint16_t x) {
+    for (int b = 0; b < 8; ++b) x = (x & 0x8000) ? static_cast<uint16_t>((x << 1) ^ 0x1021) : static_cast<uint16_t>(x << 1);
+    return x;
+}
+struct PlaceTable {
+    uint32_t t[kLineChars - 2][256];
+};
+constexpr PlaceTable make_place_table() {
+    PlaceTable p{};
+    for (unsigned c = 0; c < 256; ++c) {
+        uint16_t e = static_cast<uint16_t>(c);  // the check of c followed by k zero bytes
+        for (int k = 0; k < kLineChars - 2; ++k) {
+            if (k < 64) p.t[63 - k][c] |= e;
+            p.t[k][c] |= uint32_t{e} << 16;
+            e = shift_in_zero(e);
+        }
+    }
+    return p;
+}
+constexpr PlaceTable kPlace = make_place_table();
+
+// Both checks over places 0 to N-1, two running sums so that the lookups
+// need not wait for each other.
+template <int N>
+uint32_t checks(const uint8_t* l) {
+    uint32_t sum[2] = {0, 0};
+#pragma GCC unroll 67
+    for (int i = 0; i < N; ++i) sum[i % 2] ^= kPlace.t[i][l[i]];
+    return sum[0] ^ sum[1];
+}
+uint32_t inner(uint32_t c) { return c & 0x3FFF; }
+uint32_t outer(uint32_t c) { return (c >> 16) & 0x7FFF; }
+
+}  // namespace
 
 void encode_line(const uint8_t* data62, unsigned line_no, uint8_t* out69) {
     encode_group(data62, out69);
     encode_group(data62 + 31, out69 + 32);
-    uint32_t p = (uint32_t(line_no & 0x1FF) << 14) | (crc_fast(out69, 64) & 0x3FFF);
-    put_digits(out69 + 64, p, 3);
-    put_digits(out69 + 67, crc_reverse_fast(out69, 67) & 0x7FFF, 2);
+    uint32_t c = checks<64>(out69);
+    put_digits(out69 + 64, (uint32_t(line_no & 0x1FF) << 14) | inner(c), 3);
+    c ^= kPlace.t[64][out69[64]] ^ kPlace.t[65][out69[65]] ^ kPlace.t[66][out69[66]];
+    put_digits(out69 + 67, outer(c), 2);
 }
 
 bool check_line(const uint8_t* l, unsigned& line_no) {
     int64_t p = get_digits(l + 64, 3);
     int64_t q = get_digits(l + 67, 2);
     if (p < 0 || q < 0) return false;
-    if ((crc_fast(l, 64) & 0x3FFF) != (p & 0x3FFF)) return false;
-    if ((crc_reverse_fast(l, 67) & 0x7FFF) != q) return false;
+    const uint32_t c = checks<67>(l);
+    if (inner(c) != (p & 0x3FFF) || outer(c) != q) return false;
     if ((p >> 14) >= kMaxLinesPerPart) return false;
     line_no = static_cast<unsigned>(p >> 14);
     return true;
@@ -33,27 +75,6 @@ bool decode_line(const uint8_t* l, uint8_t* data62) {
 
 namespace {
 
-// The CRC is linear over GF(2) when it starts at 0, so the effect of byte i
-// of a 64-byte block on the result does not depend on the other bytes.
-// kEffect[i][d] is the CRC of 64 zero bytes with byte i set to d; with it a
-// changed data character is found by table lookup instead of recomputing.
-struct EffectTable {
-    std::array<std::array<uint16_t, 256>, 64> t{};
-    EffectTable() {
-        for (unsigned d = 0; d < 256; ++d) {
-            uint16_t c = crc_step(0, static_cast<uint8_t>(d));
-            for (int i = 63; i >= 0; --i) {
-                t[i][d] = c;
-                c = crc_step(c, 0);
-            }
-        }
-    }
-};
-const EffectTable& effect() {
-    static const EffectTable e;
-    return e;
-}
-
 // `cand` is a 69-character line whose character at `hole` is unknown.
 bool fill_hole(uint8_t* cand, int hole, LineRange want, unsigned& line_no) {
     auto accept = [&] { return check_line(cand, line_no) && line_no >= want.first && line_no <= want.last; };
@@ -61,11 +82,11 @@ bool fill_hole(uint8_t* cand, int hole, LineRange want, unsigned& line_no) {
         int64_t p = get_digits(cand + 64, 3);
         if (p < 0) return false;
         cand[hole] = 0;
-        uint16_t base = crc_fast(cand, 64);
-        const auto& row = effect().t[hole];
+        const uint32_t base = checks<64>(cand);
+        const auto& row = kPlace.t[hole];
         for (int v = 0; v < kRadix; ++v) {
             uint8_t c = kDigitChar[v];
-            if (((base ^ row[c]) & 0x3FFF) != (p & 0x3FFF)) continue;
+            if (inner(base ^ row[c]) != (p & 0x3FFF)) continue;
             cand[hole] = c;
             if (accept()) return true;
         }
@@ -73,7 +94,7 @@ bool fill_hole(uint8_t* cand, int hole, LineRange want, unsigned& line_no) {
     }
     // The data is intact, so its check is fixed: the damaged digit of P or Q
     // must make P or Q agree with it.
-    const int64_t c14 = crc_fast(cand, 64) & 0x3FFF;
+    const int64_t c14 = inner(checks<64>(cand));
     if (hole < 67) {
         for (int v = 0; v < kRadix; ++v) {
             cand[hole] = kDigitChar[v];
@@ -83,7 +104,7 @@ bool fill_hole(uint8_t* cand, int hole, LineRange want, unsigned& line_no) {
         return false;
     }
     const uint8_t other = cand[hole == 67 ? 68 : 67];
-    put_digits(cand + 67, crc_reverse_fast(cand, 67) & 0x7FFF, 2);
+    put_digits(cand + 67, outer(checks<67>(cand)), 2);
     return cand[hole == 67 ? 68 : 67] == other && accept();
 }
 

@@ -16,9 +16,4 @@ uint16_t crc(const uint8_t* p, size_t n, uint16_t start = 0);
 // Same CRC over p[n-1], p[n-2], ..., p[0]: the outer check of every line.
 uint16_t crc_reverse(const uint8_t* p, size_t n);
 
-// crc(p, n) computed eight bytes at a time; the code lines spend most of
-// their time here.
-uint16_t crc_fast(const uint8_t* p, size_t n);
-uint16_t crc_reverse_fast(const uint8_t* p, size_t n);  // n <= 128
-
 }  // namespace sevenplus

@@ -1,5 +1,6 @@
 #include "encoder.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 #include "code_line.hpp"
 #include "dos_name.hpp"
@@ -70,29 +72,77 @@ struct PartSource {
 
 enum class PartError { None, Read, Write };
 
-// Appends part `p`, with `head` before and `tail` after it, to `pf`.
-PartError write_part(const PartSource& src, int p, std::vector<uint8_t>& data, PendingFile& pf,
+// A part as it is written: a buffer that only grows, so that building the
+// next part neither allocates nor clears anything.
+struct PartText {
+    std::vector<char> buf;
+    size_t size = 0;
+    char* grow(size_t n) {
+        if (size + n > buf.size()) buf.resize(size + n);
+        char* at = buf.data() + size;
+        size += n;
+        return at;
+    }
+    void append(const std::string& s) {
+        if (!s.empty()) std::memcpy(grow(s.size()), s.data(), s.size());
+    }
+    void append(char c) { *grow(1) = c; }
+};
+
+// Builds part `p`, with `head` before and `tail` after it, in `text`: the
+// whole part is written with one call. `data` holds a part's lines of the
+// input.
+PartError build_part(const PartSource& src, int p, std::vector<uint8_t>& data, PartText& text,
                      const std::string& head, const std::string& tail) {
     const Layout& lay = src.layout;
     const int n = lay.lines_in(p);
     const uint64_t off = lay.offset_of(p, 0);
     const size_t len = static_cast<size_t>(std::min<uint64_t>(uint64_t(n) * kLineBytes, lay.file_size - off));
-    std::fill(data.begin(), data.end(), 0);  // the last line is padded with zeros
+    std::fill(data.begin() + static_cast<std::ptrdiff_t>(len), data.end(), 0);  // the last line is padded with zeros
     if (!read_exact(src.fd, data.data(), len, off)) return PartError::Read;
     Header h = src.header;
     h.part = p;
-    std::string text = head + make_header(h, n) + src.eol;
-    if (p == 1) text += make_long_name_line(shorten_long_name(src.original)) + src.eol;
-    bool ok = pf.write(text.data(), text.size());
-    uint8_t line[kLineChars + 1];
-    line[kLineChars] = static_cast<uint8_t>(src.eol);
-    for (int i = 0; i < n && ok; ++i) {
-        encode_line(data.data() + size_t(i) * kLineBytes, static_cast<unsigned>(i), line);
-        ok = pf.write(line, sizeof line);
+    text.size = 0;
+    text.append(head);
+    text.append(make_header(h, n));
+    text.append(src.eol);
+    if (p == 1) {
+        text.append(make_long_name_line(shorten_long_name(src.original)));
+        text.append(src.eol);
     }
-    text = make_footer(src.dos_base, p, lay.parts, src.stamp) + src.eol + tail;
-    ok = ok && pf.write(text.data(), text.size());
-    return ok ? PartError::None : PartError::Write;
+    auto* line = reinterpret_cast<uint8_t*>(text.grow(size_t(n) * (kLineChars + 1)));
+    for (int i = 0; i < n; ++i, line += kLineChars + 1) {
+        encode_line(data.data() + size_t(i) * kLineBytes, static_cast<unsigned>(i), line);
+        line[kLineChars] = static_cast<uint8_t>(src.eol);
+    }
+    text.append(make_footer(src.dos_base, p, lay.parts, src.stamp));
+    text.append(src.eol);
+    text.append(tail);
+    return PartError::None;
+}
+
+// Which of `names` exist in the directory `dirfd`: one listing instead of
+// a lookup per name when there are many, as for a file of 200 parts; a name
+// listed counts when it can be looked up, as file_exists() has it. Without
+// a listing (a directory we may search but not read), each name is looked up.
+std::vector<bool> existing_names(int dirfd, const std::vector<std::string>& names) {
+    std::unordered_set<std::string> listed;
+    bool listing = false;
+    if (names.size() > 4) {
+        const int fd = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (DIR* d = fd >= 0 ? ::fdopendir(fd) : nullptr) {
+            listing = true;
+            while (const dirent* e = ::readdir(d)) listed.insert(e->d_name);
+            ::closedir(d);
+        } else if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    std::vector<bool> found(names.size());
+    struct stat st {};
+    for (size_t i = 0; i < names.size(); ++i)
+        found[i] = (!listing || listed.count(names[i])) && ::fstatat(dirfd, names[i].c_str(), &st, 0) == 0;
+    return found;
 }
 
 // The lines around every part: a send command or a format file's head
@@ -238,21 +288,25 @@ int encode_file(const std::string& path, const EncodeOptions& opt, std::ostream&
         out << "\aCan't encode part " << first << " of " << lay.parts << "... You're pulling my leg!\n";
         return kExitUsage;
     }
-    if (!opt.out_dir.empty() && !is_directory(opt.out_dir)) {
+    Fd dir;
+    dir.fd = ::open(opt.out_dir.empty() ? "." : opt.out_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir.fd < 0) {
         out << "Output directory '" << opt.out_dir << "' does not exist. Write error. Break.\n";
         return kExitWrite;
     }
 
     // Settle every existing file before writing anything, so that keeping
     // one leaves the whole set as it was.
-    const std::string joined = opt.out_dir + base + ".upl";
-    std::vector<std::string> targets;
-    if (opt.join) targets.push_back(joined);
+    const std::string joined = base + ".upl";
+    std::vector<std::string> names;
+    if (opt.join) names.push_back(joined);
     else
-        for (int p : parts) targets.push_back(opt.out_dir + part_file_name(base, p, lay.parts));
+        for (int p : parts) names.push_back(part_file_name(base, p, lay.parts));
+    const std::vector<bool> found = existing_names(dir.fd, names);
     std::vector<std::string> existing;
-    for (const auto& t : targets) {
-        if (!file_exists(t)) continue;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!found[i]) continue;
+        const std::string t = opt.out_dir + names[i];
         if (!may_replace(t, opt.overwrite, opt.ask, out)) {
             out << "'" << t << "' not overwritten. Break.\n";
             return kExitWrite;
@@ -267,15 +321,16 @@ int encode_file(const std::string& path, const EncodeOptions& opt, std::ostream&
     src.header.block_lines = lay.block;
     Surround around{opt, format ? &*format : nullptr, PartNames{original, dos.full(), 1, lay.parts}};
     std::vector<uint8_t> data(size_t(lay.block) * kLineBytes);
+    PartText text;
     PendingFile pf;
     PartError err = PartError::None;
     for (size_t i = 0; i < parts.size() && err == PartError::None; ++i) {
         const int p = parts[i];
-        if (!opt.join && !pf.open(opt.out_dir)) err = PartError::Write;
-        if (opt.join && i == 0 && !pf.open(opt.out_dir)) err = PartError::Write;
-        if (err == PartError::None) err = write_part(src, p, data, pf, around.head(p), around.tail(p));
-        if (err == PartError::None && (!opt.join || i + 1 == parts.size()) && !pf.commit(targets[opt.join ? 0 : i]))
-            err = PartError::Write;
+        const bool first = !opt.join || i == 0, last = !opt.join || i + 1 == parts.size();
+        if (first && !pf.open(opt.out_dir, dir.fd)) err = PartError::Write;
+        if (err == PartError::None) err = build_part(src, p, data, text, around.head(p), around.tail(p));
+        if (err == PartError::None && !pf.write(text.buf.data(), text.size)) err = PartError::Write;
+        if (err == PartError::None && last && !pf.commit(names[opt.join ? 0 : i])) err = PartError::Write;
     }
     switch (err) {
         case PartError::None:
@@ -294,7 +349,7 @@ int encode_file(const std::string& path, const EncodeOptions& opt, std::ostream&
         out << "Encoded '" << opt.out_dir << part_file_name(base, 1, lay.parts) << "' through '" << opt.out_dir
             << part_file_name(base, lay.parts, lay.parts) << "'.\n";
     out << "\n\n";
-    if (opt.join) out << "Combined output written to '" << joined << "'\n\n\n";
+    if (opt.join) out << "Combined output written to '" << opt.out_dir << joined << "'\n\n\n";
     out << "Encoding successful!\n";
     return !opt.list_file || write_list_file(opt, lay.parts, base, out) ? kExitOk : kExitWrite;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace sevenplus {
 
@@ -62,9 +63,13 @@ bool LineReader::next(std::string& line, bool& overlong) {
             }
         }
         const char* start = buf_.data() + pos_;
-        size_t avail = buf_.size() - pos_;
-        size_t i = 0;
-        while (i < avail && start[i] != '\n' && start[i] != '\r') ++i;
+        // The end of the line: the first LF, or a CR before it. The search
+        // goes at most a few hundred bytes ahead, so that a file of CR-ended
+        // lines is not searched to its end for an LF on every line.
+        const size_t avail = std::min(buf_.size() - pos_, size_t{512});
+        const void* lf = std::memchr(start, '\n', avail);
+        size_t i = lf ? static_cast<size_t>(static_cast<const char*>(lf) - start) : avail;
+        if (const void* cr = std::memchr(start, '\r', i)) i = static_cast<size_t>(static_cast<const char*>(cr) - start);
         size_t take = std::min(i, max_ > line.size() ? max_ - line.size() : 0);
         line.append(start, take);
         if (take < i) overlong = true;

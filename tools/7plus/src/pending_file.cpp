@@ -11,8 +11,9 @@ namespace sevenplus {
 
 PendingFile::~PendingFile() { discard(); }
 
-bool PendingFile::open(const std::string& dir) {
+bool PendingFile::open(const std::string& dir, int dirfd) {
     discard();
+    dirfd_ = dirfd;
     // A name of our own, created with O_EXCL: it cannot be one that is there
     // already, nor a link planted under it. Created with mode 0666, the kernel
     // applies the umask, so the result looks like any other file the user
@@ -21,10 +22,10 @@ bool PendingFile::open(const std::string& dir) {
     // the same is skipped below.
     static unsigned serial = 0;
     static const std::string pid = std::to_string(::getpid());
-    const std::string stem = dir + ".7plus-" + pid + "-";
+    const std::string stem = (dirfd == AT_FDCWD ? dir : std::string()) + ".7plus-" + pid + "-";
     for (int tries = 0; tries < 1000; ++tries) {
         std::string name = stem + std::to_string(serial++);
-        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd_ = ::openat(dirfd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
             temp_ = std::move(name);
             return true;
@@ -36,23 +37,31 @@ bool PendingFile::open(const std::string& dir) {
 }
 
 bool PendingFile::write(const void* p, size_t n) {
+    // Small pieces are gathered into large writes; a large one, with
+    // nothing gathered before it, goes out as it is.
+    if (buf_.empty() && n >= 8192) return write_out(static_cast<const char*>(p), n);
     buf_.append(static_cast<const char*>(p), n);
     if (buf_.size() >= 65536) return flush();
     return true;
 }
 
-bool PendingFile::flush() {
-    size_t done = 0;
-    while (done < buf_.size()) {
-        ssize_t w = ::write(fd_, buf_.data() + done, buf_.size() - done);
+bool PendingFile::write_out(const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd_, p, n);
         if (w < 0) {
             if (errno == EINTR) continue;
             return false;
         }
-        done += static_cast<size_t>(w);
+        p += w;
+        n -= static_cast<size_t>(w);
     }
-    buf_.clear();
     return true;
+}
+
+bool PendingFile::flush() {
+    const bool ok = write_out(buf_.data(), buf_.size());
+    buf_.clear();
+    return ok;
 }
 
 bool PendingFile::pwrite_at(const void* p, size_t n, uint64_t off) {
@@ -85,7 +94,7 @@ bool PendingFile::commit(const std::string& final_path, std::optional<std::time_
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
     if (!synced || !closed) return false;
-    if (::rename(temp_.c_str(), final_path.c_str()) != 0) return false;
+    if (::renameat(dirfd_, temp_.c_str(), dirfd_, final_path.c_str()) != 0) return false;
     temp_.clear();
     return true;
 }
@@ -94,7 +103,7 @@ void PendingFile::discard() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     buf_.clear();
-    if (!temp_.empty()) ::unlink(temp_.c_str());
+    if (!temp_.empty()) ::unlinkat(dirfd_, temp_.c_str(), 0);
     temp_.clear();
 }
 

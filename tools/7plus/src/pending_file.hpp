@@ -1,4 +1,6 @@
 #pragma once
+#include <fcntl.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -16,13 +18,17 @@ public:
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
 
-    bool open(const std::string& dir);
+    // Creates the temporary in `dir` ("" or ending in '/'). Given `dirfd`,
+    // a descriptor of that directory, the temporary and the name commit()
+    // gets are taken relative to it: a run that writes many files into one
+    // directory then walks its path once, not on every call.
+    bool open(const std::string& dir, int dirfd = AT_FDCWD);
     bool write(const void* p, size_t n);
     bool pwrite_at(const void* p, size_t n, uint64_t off);
     bool flush();
     bool truncate(uint64_t size);
     int fd() const { return fd_; }
-    // Where the data lies until commit().
+    // Where the data lies until commit() (relative to the `dirfd` given).
     const std::string& temp_path() const { return temp_; }
     // Renames onto dir + name. With `sync` the data is on disk first, so
     // that after a power cut the name shows the whole file or the old one:
@@ -32,7 +38,9 @@ public:
     void discard();
 
 private:
+    bool write_out(const char* p, size_t n);
     int fd_ = -1;
+    int dirfd_ = AT_FDCWD;
     std::string temp_;
     std::string buf_;
 };

@@ -19,8 +19,22 @@ void encode_group(const uint8_t* in31, uint8_t* out32);
 bool decode_group(const uint8_t* in32, uint8_t* out31);
 
 // Little-endian radix-216 number of `ndigits` characters.
-void put_digits(uint8_t* out, uint32_t value, int ndigits);
+inline void put_digits(uint8_t* out, uint32_t value, int ndigits) {
+    for (int i = 0; i < ndigits; ++i) {
+        out[i] = kDigitChar[value % kRadix];
+        value /= kRadix;
+    }
+}
 // Reads such a number; returns -1 for an invalid character.
-int64_t get_digits(const uint8_t* in, int ndigits);
+inline int64_t get_digits(const uint8_t* in, int ndigits) {
+    int64_t v = 0;
+    int bad = 0;
+    for (int i = ndigits - 1; i >= 0; --i) {
+        const int d = kCharValue[in[i]];
+        bad |= d;
+        v = v * kRadix + d;
+    }
+    return bad < 0 ? -1 : v;
+}
 
 }  // namespace sevenplus

@@ -59,6 +59,7 @@ TEST(SevenPlusCli, EncoderRefusals) {
 
 // A program running us cannot answer, so existing parts are replaced and the
 // console says so; an operator at a terminal is asked unless -y is given.
+// Three parts are looked up one by one, seven found in a directory listing.
 TEST(SevenPlusCli, ExistingPartsReplacedUnlessTheOperatorSaysNo) {
     struct Case { std::optional<std::string> answer; std::vector<std::string> flags; bool replaced; };
     const Case cases[] = {
@@ -70,28 +71,31 @@ TEST(SevenPlusCli, ExistingPartsReplacedUnlessTheOperatorSaysNo) {
     };
     ::setenv("TZ", "UTC", 1);  // footers carry the local time
     ::tzset();
+    for (const char* split : {"3000", "1000"})
     for (const Case& c : cases) {
         TempDir t;
         stage_text5k_input(t.path());
         write_file(t / "out/text5k.p02", "old");
+        write_file(t / "out/text5k.p2", "not a part");
         std::vector<std::string> args = c.flags;
-        for (const char* a : {"-sb", "3000"}) args.push_back(a);
+        for (const char* a : {"-sb", split}) args.push_back(a);
         args.push_back((t / "text5k.txt").string());
         args.push_back((t / "out").string());
         std::istringstream answer(c.answer.value_or(""));
         std::ostringstream out;
         const int rc = run_cli(args, out, c.answer ? &answer : nullptr);
-        SCOPED_TRACE(c.answer.value_or("no terminal") + (c.flags.empty() ? "" : " -y"));
+        SCOPED_TRACE(c.answer.value_or("no terminal") + (c.flags.empty() ? "" : " -y") + " -sb " + split);
         const std::string part2 = read_file(t / "out/text5k.p02");
         if (c.replaced) {
             EXPECT_EQ(rc, 0) << out.str();
             EXPECT_NE(out.str().find("\a\nExisting '" + (t / "out/text5k.p02").string() + "' overwritten with new file.\n"),
                       std::string::npos) << out.str();
-            EXPECT_EQ(part2, read_file(kRef3000 / "text5k.p02"));
+            EXPECT_EQ(out.str().find("Existing", out.str().find("Existing") + 1), std::string::npos) << "only one";
+            EXPECT_EQ(part2, read_file(kVectors / "encode/text5k" / (std::string("sb") + split) / "whole/text5k.p02"));
         } else {
             EXPECT_EQ(rc, 1) << out.str();
             EXPECT_EQ(part2, "old");
-            EXPECT_EQ(files_in(t / "out"), std::vector<std::string>{"text5k.p02"}) << "nothing else written";
+            EXPECT_EQ(files_in(t / "out"), (std::vector<std::string>{"text5k.p02", "text5k.p2"})) << "nothing else written";
         }
     }
 }

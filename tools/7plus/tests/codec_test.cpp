@@ -15,7 +15,7 @@ namespace {
 
 const uint8_t* u8(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
-TEST(SevenPlusCrc, CheckValuesAndFastFormsAgree) {
+TEST(SevenPlusCrc, CheckValuesAndLineChecksAgree) {
     const std::string digits = "123456789";
     EXPECT_EQ(crc(u8(digits), digits.size()), 0xBEEF);
     const std::string augmented = digits + std::string(2, '\0');
@@ -23,12 +23,15 @@ TEST(SevenPlusCrc, CheckValuesAndFastFormsAgree) {
     EXPECT_EQ(kCrcTable[1], 0x1021);
     EXPECT_EQ(kCrcTable[255], 0x1EF0);
 
+    // The code lines compute their checks from a table by place; they must
+    // be the plain CRCs: over the first 64 characters, and backwards over 67.
     std::mt19937 rng(7);
-    for (size_t n : {0u, 1u, 2u, 3u, 8u, 9u, 64u, 67u, 100u}) {
-        std::string s(n, '\0');
-        for (char& c : s) c = static_cast<char>(rng());
-        EXPECT_EQ(crc_fast(u8(s), n), crc(u8(s), n)) << n;
-        EXPECT_EQ(crc_reverse_fast(u8(s), n), crc_reverse(u8(s), n)) << n;
+    uint8_t data[kLineBytes], line[kLineChars];
+    for (int k = 0; k < 100; ++k) {
+        for (auto& b : data) b = static_cast<uint8_t>(k == 0 ? 0 : k == 1 ? 0xFF : rng());
+        encode_line(data, static_cast<unsigned>(k), line);
+        EXPECT_EQ(get_digits(line + 64, 3), (k << 14) | (crc(line, 64) & 0x3FFF)) << k;
+        EXPECT_EQ(get_digits(line + 67, 2), crc_reverse(line, 67) & 0x7FFF) << k;
     }
 }
 

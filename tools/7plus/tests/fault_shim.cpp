@@ -1,5 +1,5 @@
 // Preloaded into the 7plus program by the fault tests: counts the calls that
-// put data on disk (write/pwrite to files, fsync, rename) and makes call N
+// put data on disk (write/pwrite to files, fsync, rename/renameat) and makes call N
 // of one kind fail with EIO, so that every step of a run can be made to fail.
 //   SEVENPLUS_FAULT=write:N | fsync:N | rename:N   (no variable: only count)
 //   SEVENPLUS_FAULT_COUNTS=FILE   the counts "write fsync rename" at exit
@@ -98,6 +98,15 @@ int rename(const char* from, const char* to) {
         return -1;
     }
     return next(from, to);
+}
+
+int renameat(int from_dir, const char* from, int to_dir, const char* to) {
+    static auto next = real<int (*)(int, const char*, int, const char*)>("renameat");
+    if (hit(kRename)) {
+        errno = EIO;
+        return -1;
+    }
+    return next(from_dir, from, to_dir, to);
 }
 
 }  // extern "C"
