@@ -106,6 +106,8 @@ int zeb7_main(int argc, char** argv, const std::string& program_path) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     return end_with_keystroke(run);
   }
+  // Checked above, and they stay where they are while the run lasts.
+  plat::pin_dirs({run.cfg.zeb, run.cfg.zeb_capture, run.cfg.MoveDir});
 
   // One run at a time per station, for the whole run: the lock waits as long
   // as another run holds it, and the kernel frees it when a run dies.

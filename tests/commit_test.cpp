@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <cctype>
 #include <csignal>
+#include <cstring>
 #include <regex>
 
 #include "config/run.h"
@@ -58,11 +60,12 @@ Snapshot snapshot(const std::string& zeb) {
 // What a stopped or failed run may leave that the next run must clear.
 std::vector<std::string> leftovers(const std::string& zeb) {
   std::vector<std::string> left;
+  // The intent log stays between runs, with no changes left to finish.
+  if (Commit::pending(zeb)) left.push_back("zeb-7.jnl");
   for (const auto& e : fs::directory_iterator(zeb)) {
     std::string n = e.path().filename();
-    // The intent file stays between runs, empty.
-    if ((n == "zeb-7.jnl" && fs::file_size(e.path()) > 0) || n.rfind("zeb7-", 0) == 0 || n.rfind("zeb_7ps.", 0) == 0 ||
-        n == "request.new" || n == "mail.7n" || n == "7presu")
+    if (n.rfind("zeb7-", 0) == 0 || n.rfind("zeb_7ps.", 0) == 0 || n == "request.new" ||
+        n == "mail.7n" || n == "7presu")
       left.push_back(n);
   }
   return left;
@@ -148,6 +151,30 @@ TEST(Commit, AFailedWriteInTheRunPublishesNothing) {
             std::string::npos);
 }
 
+// Publishes in a child that stops (as if killed) at its `stop_at`th sync of
+// a file (data-only syncs and directory syncs not counted); the parent's
+// copy of the commit then lets go of what the child left.
+void publish_stopped(Commit& c, ::Run& run, int stop_at) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    struct Stop : plat::RealDisk {
+      explicit Stop(int at_sync) : at(at_sync) {}
+      bool sync(std::FILE* f) override {
+        if (++n == at) ::_exit(0);
+        return RealDisk::sync(f);
+      }
+      int at, n = 0;
+    } stop(stop_at);
+    plat::set_disk(&stop);
+    c.publish(run);
+    ::_exit(1);
+  }
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  ASSERT_EQ(WEXITSTATUS(st), 0);
+  c.forget();
+}
+
 TEST(Commit, RepairFinishesAWholeIntentDropsATornOneAndClearsLeftovers) {
   // A whole intent: the appended file was half appended when the run
   // stopped, the replacement not yet renamed.
@@ -157,15 +184,20 @@ TEST(Commit, RepairFinishesAWholeIntentDropsATornOneAndClearsLeftovers) {
     std::string mail_in_after;
   };
   const std::string old_text = "old\n/EX\n";
-  const std::string add = "reply\n/EX\n";
+  // A small text travels in the intent, a big one (a long listing) in its
+  // staged file, synced before the intent.
+  std::string big;
+  while (big.size() <= 64 * 1024) big += "FILE" + std::to_string(big.size()) + ".ZIP a file\n";
+  for (const std::string& add : {std::string("reply\n/EX\n"), big + "/EX\n"}) {
+  const bool by_file = add.size() > 64 * 1024;
   const Case cases[] = {
-      {"cut tail", old_text + "rep", old_text + add},
+      {"cut tail", old_text + add.substr(0, 3), old_text + add},
       {"nothing appended yet", old_text, old_text + add},
       {"all appended", old_text + add, old_text + add},
       {"taken by the host", "", add},
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(k.what);
+    SCOPED_TRACE(std::string(k.what) + (by_file ? " (staged text)" : ""));
     testutil::TempDir d;
     write_file(d / "mail.in", old_text);
     write_file(d / "numb.7", "old counter");
@@ -177,27 +209,11 @@ TEST(Commit, RepairFinishesAWholeIntentDropsATornOneAndClearsLeftovers) {
       write_file(append_target(run, "mail.in"), add);
       write_file(begin_replace(run, "numb.7"), "new counter");
       end_replace(run, "numb.7", true);
-      pid_t pid = ::fork();
-      if (pid == 0) {
-        struct StopAtAppend : plat::RealDisk {
-          bool sync(std::FILE* f) override {
-            // Syncs: the staged counter, the intent, then the append's.
-            if (++n == 3) ::_exit(0);
-            return RealDisk::sync(f);
-          }
-          int n = 0;
-        } stop;
-        plat::set_disk(&stop);
-        c.publish(run);
-        ::_exit(1);
-      }
-      int st = 0;
-      ::waitpid(pid, &st, 0);
-      ASSERT_EQ(WEXITSTATUS(st), 0);
-      // The parent's copy of the commit must not touch what the child left.
-      c.forget();
+      // Syncs: the staged text when big, the staged counter, the new log,
+      // then the append's.
+      publish_stopped(c, run, by_file ? 4 : 3);
     }
-    ASSERT_GT(fs::file_size(d / "zeb-7.jnl"), 0u);
+    ASSERT_TRUE(Commit::pending(d.path()));
     write_file(d / "mail.in", k.mail_in_now);
     write_file(d / "request.new", "stale");
     testutil::make_dirs(d / "zeb_7ps.999");
@@ -213,12 +229,13 @@ TEST(Commit, RepairFinishesAWholeIntentDropsATornOneAndClearsLeftovers) {
     EXPECT_NE(trace.find("request.new left by a run that stopped\n"), std::string::npos);
     EXPECT_NE(trace.find("zeb_7ps.999 left by a run that stopped\n"), std::string::npos);
   }
+  }
 
   // A torn intent published nothing: it goes, with its staged files, and
   // the station stays as it was.
   testutil::TempDir d;
   write_file(d / "mail.in", old_text);
-  write_file(d / "zeb7-1-1.mail.in", add);
+  write_file(d / "zeb7-1-1.mail.in", "reply\n/EX\n");
   write_file(d / "zeb-7.jnl", "ZEB-7 intent 1\nappend mail.in 8 1 zeb7-1-1.mail.in\nend 00");
   ::Run run = commit_run(d);
   Commit::repair(run);
@@ -226,6 +243,94 @@ TEST(Commit, RepairFinishesAWholeIntentDropsATornOneAndClearsLeftovers) {
   EXPECT_EQ(leftovers(d.path()), std::vector<std::string>{});
   EXPECT_NE(trace_of(run, d).find("Dropped the unfinished changes of a run that stopped"),
             std::string::npos);
+}
+
+// Publishes one run's text for mail.in. With `stop_at_sync`, the run stops
+// (as if killed) at that sync of a file after its record is on disk.
+void publish_text(const testutil::TempDir& d, const std::string& text, int stop_at_sync = 0) {
+  ::Run run = commit_run(d);
+  Commit c(d.path(), "t");
+  run.commit = &c;
+  write_file(append_target(run, "mail.in"), text);
+  if (!stop_at_sync) {
+    ASSERT_TRUE(c.publish(run));
+    return;
+  }
+  publish_stopped(c, run, stop_at_sync);
+}
+
+TEST(Commit, RecordsOfSeveralRunsAreVerifiedAgainstWhatTheFileHolds) {
+  // Three runs done, a fourth stopped after its record was on disk, before
+  // its text reached mail.in. Then, before the next run: nothing; the note
+  // of what is done lost in a power cut (every record is carried out
+  // again); mail.in emptied by the host; something else appended to it.
+  const std::string old_text = "old\n/EX\n", m1 = "one\n/EX\n", m2 = "two\n/EX\n",
+                    m3 = "three\n/EX\n", m4 = "four\n/EX\n";
+  const std::string done = old_text + m1 + m2 + m3;
+  struct Case {
+    const char* what;
+    bool lose_note;
+    std::string mail_in_now;
+    std::string mail_in_after;
+  };
+  const Case cases[] = {
+      {"as the run left it", false, done, done + m4},
+      {"note lost", true, done, done + m4},
+      {"a torn tail of the text", true, done + "fo", done + m4},
+      {"emptied by the host", false, "", m4},
+      {"appended to by someone else", false, done + "other\n", done + "other\n" + m4},
+      {"replaced by the host", false, "new\n", "new\n" + m4},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    testutil::TempDir d;
+    write_file(d / "mail.in", old_text);
+    for (const std::string& m : {m1, m2, m3}) publish_text(d, m);
+    publish_text(d, m4, 1);
+    ASSERT_EQ(read_file(d / "mail.in"), done);
+    ASSERT_TRUE(Commit::pending(d.path()));
+    if (k.lose_note) {
+      std::fstream log(plat::native(d / "zeb-7.jnl"), std::ios::in | std::ios::out | std::ios::binary);
+      log.seekp(512);
+      log.write(std::string(64, '\0').data(), 64);
+    }
+    if (std::string(k.what) == "replaced by the host") {
+      fs::remove(plat::native(d / "mail.in"));
+    }
+    // In place, as a host empties or fills the file.
+    {
+      std::fstream f(plat::native(d / "mail.in"),
+                     std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
+      f << k.mail_in_now;
+    }
+    ::Run run = commit_run(d);
+    Commit::repair(run);
+    EXPECT_EQ(read_file(d / "mail.in"), k.mail_in_after) << trace_of(run, d);
+    EXPECT_FALSE(Commit::pending(d.path()));
+    // And the log goes on from there.
+    publish_text(d, "five\n/EX\n");
+    EXPECT_EQ(read_file(d / "mail.in"), k.mail_in_after + "five\n/EX\n");
+  }
+}
+
+TEST(Commit, AFullLogStartsAgainAtItsTop) {
+  testutil::TempDir d;
+  std::string expect;
+  // Records of about 20 KB: the log of 256 KB is full after a dozen.
+  const std::string line(99, 'x');
+  std::string text;
+  while (text.size() < 20000) text += line + "\n";
+  for (int i = 0; i < 30; ++i) {
+    const std::string m = std::to_string(i) + text + "/EX\n";
+    publish_text(d, m, i == 29 ? 1 : 0);
+    if (i < 29) expect += m;
+    ASSERT_EQ(read_file(d / "mail.in"), expect) << i;
+    if (i == 29) expect += m;
+  }
+  ::Run run = commit_run(d);
+  Commit::repair(run);
+  EXPECT_EQ(read_file(d / "mail.in"), expect);
+  EXPECT_EQ(fs::file_size(plat::native(d / "zeb-7.jnl")), 256u * 1024);
 }
 
 // ---------------------------------------------------------------------------
@@ -265,6 +370,9 @@ struct Scenario {
   const char* what;
   int Num_per;
   std::string body;  // the message's body; empty for UPDATE
+  // A Dirc file whose listing is too big to travel in the intent, and no
+  // mail.in (the host took it): the staged listing becomes mail.in.
+  bool big = false;
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.what; }
@@ -272,6 +380,7 @@ void PrintTo(const Scenario& s, std::ostream* os) { *os << s.what; }
 const Scenario kScenarios[] = {
     {"/ack", 0, "/ack\n"},
     {"/REQDIR", 0, "/REQDIR\n"},
+    {"/REQDIR big", 0, "/REQDIR\n", true},
     {"/REQFIL whole", 0, "/REQFIL FRED.ZIP\n"},
     {"/REQFIL queued", 3, "/REQFIL FRED.ZIP\n/REQFIL FRED.ZIP P2\n"},
     {"UPDATE release", 2, ""},
@@ -287,19 +396,24 @@ struct FaultStation {
       : s(config(scenario), false, ZEB7_FAULTY_BIN), sc(scenario) {
     testutil::make_dirs(s.root() + "/files");
     write_file(s.root() + "/files/FRED.ZIP", "zip bytes\n");
-    write_file(s.zeb() + "/dirc.lst",
-               "Files at QQ0ZZZ\n&" + s.root() + "/files\nFRED.ZIP  a zip file\n");
+    std::string dirc = "Files at QQ0ZZZ\n&" + s.root() + "/files\nFRED.ZIP  a zip file\n";
+    while (sc.big && dirc.size() < 66 * 1024)
+      dirc += "FILE" + std::to_string(dirc.size()) + ".ZIP  a file on offer\n";
+    write_file(s.zeb() + "/dirc.lst", dirc);
     write_file(s.zeb() + "/ack.txt", "73 de QQ0ZZZ\n");
     write_file(s.root() + "/encoder.sh", kEncoder);
     env["FAKE7PLUS_SCRIPT"] = s.root() + "/encoder.sh";
     // Something already waits and was counted, so that a cut or a lost
     // count shows.
-    write_file(s.zeb() + "/mail.in", "SPQQ0ZZZ<QQ2OLD\nearlier\n\n/EX\n");
+    if (!sc.big) write_file(s.zeb() + "/mail.in", "SPQQ0ZZZ<QQ2OLD\nearlier\n\n/EX\n");
     write_file(s.zeb() + "/request.lst", "");
     if (sc.Num_per) {
       write_file(s.zeb() + "/mail.7", queued(1, 5));
       write_file(s.zeb() + "/numb.7", counter(plat::DateRec{2025, 1, 1}, "0000 0005"));
     }
+    // An earlier run's record in the log: the run under test writes behind it.
+    s.run({s.message("1000", "SPQQ0ZZZ<QQ3ACK\nHello\n\n/ack\n"), "-", "QQ0ZZZ"}, env);
+    if (sc.big) fs::remove(s.zeb() + "/mail.in");
   }
   static testutil::StationConfig config(const Scenario& sc) {
     testutil::StationConfig c;
@@ -339,6 +453,9 @@ TEST_P(CommitFault, AtAnyDiskCallLeavesTheStationAsBeforeOrAsAfter) {
     const Snapshot after = snapshot(clean.s.zeb());
     ASSERT_NE(before, after) << sc.what;
     for (const char* mode : modes) {
+      // A big listing is written by the same code as a small one; what
+      // differs is how it is published, where no write is made.
+      if (sc.big && std::strncmp(mode, "write", 5) == 0) continue;
       for (int n = 1; n < 5000; ++n) {
         char fault[64];
         std::snprintf(fault, sizeof fault, mode, n);

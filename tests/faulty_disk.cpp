@@ -36,6 +36,11 @@ bool FaultyDisk::sync(std::FILE* f) {
   return RealDisk::sync(f);
 }
 
+bool FaultyDisk::sync_data(std::FILE* f) {
+  if (hit(kSync)) return false;
+  return RealDisk::sync_data(f);
+}
+
 bool FaultyDisk::close(std::FILE* f) {
   // The close writes what is still buffered.
   if (hit(kWrite)) {

@@ -15,6 +15,7 @@ class FaultyDisk : public plat::RealDisk {
 
   bool write(std::FILE* f, std::string_view s) override;
   bool sync(std::FILE* f) override;
+  bool sync_data(std::FILE* f) override;
   bool close(std::FILE* f) override;
   bool sync_dir(const std::string& native_dir) override;
   bool rename(const std::string& from, const std::string& to) override;

@@ -7,37 +7,52 @@
 //  2. Before the commit point nothing the host or a later run reads has
 //     changed: the run writes only its own staged files, named
 //     "zeb7-<pid>-<n>.<name>" beside their targets.
-//  3. The commit point is the intent file "zeb-7.jnl" being whole on disk:
-//     every staged replacement it names, then the intent itself (which
-//     carries the text of each append), then the host directory have been
-//     synced. A whole intent ends with a line carrying a checksum of
-//     everything above it.
-//  4. After the commit point the run only carries out the intent: cut each
-//     appended file back to its size before (when it is still the same
-//     file and no shorter), append the staged text, sync; rename each staged
-//     replacement over its target; remove what goes; sync the directory.
-//     Each step can be repeated, so the intent can be carried out again
-//     from its first step whenever it is found.
-//  5. The intent is emptied after every step of it is done and synced.
-//     While it holds them the staged replacements it names are kept. The
-//     empty file stays, so that the next intent needs no directory sync.
-//  6. The next run repairs first (under the lock): a whole intent is
-//     carried out again; a torn one is removed (nothing was published);
-//     then staged files, old staging names ("request.new", "mail.7n"),
-//     "7presu" and the 7plus work directories left by any run are removed.
-//     We finish rather than undo, since the staged files are whole.
-//  7. A run in which any write, sync or close of a file it writes failed
+//  3. The intent log "zeb-7.jnl" is a file of fixed size whose blocks are
+//     written once, when it is made, and then only overwritten in place: a
+//     record is made durable by one data sync, with no change of length,
+//     name or block. Each record holds the changes of one run and ends with
+//     a checksum of itself; it names the series it belongs to (a random
+//     number drawn when the series starts at the log's first record) and its
+//     place in it, so that a torn record, or one left from an earlier
+//     series, is never taken for a whole one.
+//  4. The commit point is the run's record being whole on disk: every staged
+//     file it names and their names, then the record, have been synced.
+//     Small appended texts (64 KB in all) travel inside the record; a bigger
+//     one stays in its staged file, which the record names with its size.
+//     Memory does not grow with the size of what a run appends.
+//  5. After the commit point the run only carries out its record: append
+//     each text and sync the file; rename each staged replacement over its
+//     target; remove what goes; sync the directory when names changed. An
+//     append is verified against what the file holds, so that the record can
+//     be carried out again whenever it is found: our text already in place
+//     is left alone, a torn or missing tail of it is completed, and in every
+//     other case (the file emptied, replaced, or changed by someone else
+//     since) the whole text goes at the end. Nothing is ever cut or written
+//     over; a message may reach the host twice, never half or not at all.
+//  6. A record is done when every step of it is carried out and synced.
+//     Then, and only then, a note of where the next record goes ("state",
+//     near the top of the log) is overwritten, without a sync of its own,
+//     and the staged files the record named are removed. A note lost in a
+//     power cut only makes the next run carry out records again (rule 5).
+//     When the log is full, the next record starts a new series at its top.
+//  7. The next run repairs first (under the lock): every record after the
+//     note is carried out again, in order; a torn one is ignored (nothing
+//     of it was published); then staged files, old staging names
+//     ("request.new", "mail.7n"), "7presu" and the 7plus work directories
+//     left by any run are removed. We finish rather than undo, since the
+//     staged files are whole. A record that cannot be finished stays, and
+//     no run publishes behind it.
+//  8. A run in which any write, sync or close of a file it writes failed
 //     publishes nothing and says so in its trace: what it would send may be
-//     cut, and what it would count may not have been sent.
-//  8. An appended file that has become shorter or another file than the
-//     intent recorded was taken by the host after the run stopped; the
-//     text goes onto what is there now, never over it, so a message may
-//     reach the host twice but is never lost or cut by us.
+//     cut, and what it would count may not have been sent. A record whose
+//     write or sync failed is blotted out; should that fail too, the
+//     staged files stay, so that whatever the next run finds (a whole
+//     record, or a torn one) is finished or dropped whole.
 //
-// Trust: the intent file is ours, but the host directory may also be where
+// Trust: the log is ours, but the host directory may also be where
 // captures from the air land. Its names are checked (plain names, a staged
 // name of ours, a target among the station files) before anything is done
-// with them, and a file whose checksum fails is only removed.
+// with them, and a record whose checksum fails is only ignored.
 #include "host/commit.h"
 
 #include <unistd.h>
@@ -46,12 +61,16 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "config/run.h"
 #include "host/format.h"
 #include "host/text.h"
+#include "platform/copy_range.h"
 #include "platform/file.h"
+#include "platform/line_reader.h"
 #include "platform/platform.h"
 #include "sevenplus/workdir.h"
 
@@ -61,9 +80,20 @@ constexpr const char kIntent[] = "zeb-7.jnl";
 constexpr const char kLock[] = "zeb-7.lck";
 constexpr const char kStagePrefix[] = "zeb7-";
 constexpr const char kWorkPrefix[] = "zeb_7ps.";
-constexpr const char kHeader[] = "ZEB-7 intent 1\n";
+// The one-intent file of earlier versions, found after an update.
+constexpr const char kOldHeader[] = "ZEB-7 intent 1\n";
+// Appended text up to this much in all travels inside the record; more
+// stays in its staged file.
+constexpr long long kInlineMax = 64 * 1024;
+// The log: the note of where the next record goes at kStateAt, records
+// from kFirstRecord to kLogSize. A record is at most the inline texts and
+// one line per station file.
+constexpr long kStateAt = 512;
+constexpr long kFirstRecord = 4096;
+constexpr long kLogSize = 256 * 1024;
+constexpr long kRecordMax = kInlineMax + 16 * 1024;
 
-// The station files a commit may change; no intent names any other.
+// The station files a commit may change; no record names any other.
 constexpr const char* kTargets[] = {"mail.in",     "mail.7",   "numb.7",
                                     "request.lst", "numb.dat", "Numb.las"};
 
@@ -91,33 +121,30 @@ uint64_t checksum(std::string_view s) {
   return h;
 }
 
-std::string in_dir(const std::string& dir, const std::string& name) { return dir + "\\" + name; }
-
-// Reads a whole file in binary; nullopt when it cannot be opened.
-std::optional<std::string> slurp(const std::string& path) {
-  plat::File f;
-  if (!f.open(path, "rb")) return std::nullopt;
-  std::string out;
-  char buf[65536];
-  while (size_t got = f.read(buf, sizeof buf)) out.append(buf, got);
-  if (f.error()) return std::nullopt;
-  return out;
+std::string end_line(std::string_view body) {
+  return strprintf("end %016llx\n", static_cast<unsigned long long>(checksum(body)));
 }
 
+std::string in_dir(const std::string& dir, const std::string& name) { return dir + "\\" + name; }
+
 // Opens the file for reading only to sync it: a staged file must be on disk
-// before the intent that names it.
+// before the record that names it.
 bool sync_file(const std::string& path) {
   plat::File f;
   return f.open(path, "rb") && f.sync();
 }
 
-// The intent: a header line, one line per change, the text of each append
-// right after its line (its length given there), and the checksum line.
-std::string format_intent(const std::vector<Commit::Change>& changes) {
-  std::string body = kHeader;
+// One line per change, the text of a small append right after its line.
+std::string format_changes(const std::vector<Commit::Change>& changes) {
+  std::string body;
   for (const Commit::Change& c : changes) {
     switch (c.kind) {
       case Commit::kAppend:
+        if (c.by_file) {
+          body += strprintf("append %s %lld %llu %lld %s\n", c.name.c_str(), c.size, c.ino, c.len,
+                            c.staged.c_str());
+          break;
+        }
         body += strprintf("append %s %lld %llu %zu\n", c.name.c_str(), c.size, c.ino,
                           c.text.size());
         body += c.text;
@@ -131,81 +158,298 @@ std::string format_intent(const std::vector<Commit::Change>& changes) {
         break;
     }
   }
-  return body + strprintf("end %016llx\n", static_cast<unsigned long long>(checksum(body)));
+  return body;
 }
 
-// Parses a whole intent; nullopt when it is torn, damaged or names anything
-// that is not ours.
-std::optional<std::vector<Commit::Change>> parse_intent(const std::string& text) {
-  constexpr size_t kEndLine = 21;  // "end " + 16 hex digits + "\n"
-  const size_t head = sizeof kHeader - 1;
-  if (text.size() < head + kEndLine || text.compare(0, head, kHeader) != 0) return std::nullopt;
-  const std::string body = text.substr(0, text.size() - kEndLine);
-  if (text.substr(body.size()) !=
-      strprintf("end %016llx\n", static_cast<unsigned long long>(checksum(body))))
-    return std::nullopt;
-  std::vector<Commit::Change> changes;
-  size_t at = head;
-  while (at < body.size()) {
-    size_t nl = body.find('\n', at);
-    if (nl == std::string::npos) return std::nullopt;
-    std::string line = body.substr(at, nl - at);
+// Parses change lines from `at` up to the "end " line, and checks that line
+// against everything in front of it from `from`. The record's length, or 0
+// when it is torn, damaged or names anything that is not ours.
+size_t parse_changes(std::string_view text, size_t from, size_t at,
+                     std::vector<Commit::Change>& changes) {
+  while (at < text.size()) {
+    size_t nl = text.find('\n', at);
+    if (nl == std::string::npos || nl - at > 600) return 0;
+    const std::string line(text.substr(at, nl - at));
+    if (line.rfind("end ", 0) == 0) {
+      const size_t end = nl + 1;
+      return text.substr(at, end - at) == end_line(text.substr(from, at - from)) ? end - from : 0;
+    }
     at = nl + 1;
     char kind[16], name[256], staged[256];
-    long long size = 0;
+    long long size = 0, flen = 0;
     unsigned long long ino = 0;
     size_t len = 0;
     Commit::Change c;
-    if (std::sscanf(line.c_str(), "append %255s %lld %llu %zu", name, &size, &ino, &len) == 4) {
-      if (len > body.size() - at || body.size() - at - len < 1 || body[at + len] != '\n')
-        return std::nullopt;
-      c = {Commit::kAppend, name, "", size, ino, body.substr(at, len)};
+    if (std::sscanf(line.c_str(), "append %255s %lld %llu %lld %255s", name, &size, &ino, &flen,
+                    staged) == 5) {
+      c = {Commit::kAppend, name, staged, size, ino, ""};
+      c.by_file = true;
+      c.len = flen;
+      if (!is_staged_name(c.staged) || flen < 0) return 0;
+    } else if (std::sscanf(line.c_str(), "append %255s %lld %llu %zu", name, &size, &ino, &len) ==
+               4) {
+      if (len > text.size() - at || text.size() - at - len < 1 || text[at + len] != '\n') return 0;
+      c = {Commit::kAppend, name, "", size, ino, std::string(text.substr(at, len))};
       at += len + 1;
     } else if (std::sscanf(line.c_str(), "replace %255s %255s", name, staged) == 2) {
       c = {Commit::kReplace, name, staged, 0, 0, ""};
+      if (!is_staged_name(c.staged)) return 0;
     } else if (std::sscanf(line.c_str(), "%15s %255s", kind, name) == 2 &&
                std::string(kind) == "remove") {
       c = {Commit::kRemove, name, "", 0, 0, ""};
     } else {
-      return std::nullopt;
+      return 0;
     }
-    if (!is_target(c.name) || c.size < 0 ||
-        (c.kind == Commit::kReplace && !is_staged_name(c.staged)))
-      return std::nullopt;
-    changes.push_back(c);
+    if (!is_target(c.name) || c.size < 0) return 0;
+    changes.push_back(std::move(c));
   }
-  return changes;
+  return 0;
 }
 
-// Appends the intent's text onto `target`, first cutting back what an earlier
-// attempt left (rule 8 for a file that is not as recorded).
-bool carry_out_append(Run& run, const std::string& dir, const Commit::Change& c, bool again) {
-  const std::string target = in_dir(dir, c.name);
-  if (auto now = plat::file_id(target)) {
-    const bool ours = c.ino == 0 || (now->ino == c.ino && now->size >= c.size);
-    const long long keep = c.ino == 0 ? 0 : c.size;
-    if (ours && now->size > keep) {
-      if (!plat::truncate_file(target, keep)) {
-        run.trace("Can't cut %s back to %lld bytes\n", target.c_str(), keep);
-        return false;
+std::string record_head(uint64_t series, unsigned long long seq) {
+  return strprintf("ZEB-7 intent 2 %016llx %llu\n", static_cast<unsigned long long>(series), seq);
+}
+
+std::string format_record(uint64_t series, unsigned long long seq,
+                          const std::vector<Commit::Change>& changes) {
+  std::string body = record_head(series, seq) + format_changes(changes);
+  return body + end_line(body);
+}
+
+// The note of where the next record goes: a hint, checked by its checksum.
+std::string format_state(uint64_t series, unsigned long long seq, long end) {
+  std::string body = strprintf("state %016llx %llu %ld\n", static_cast<unsigned long long>(series),
+                               seq, end);
+  return body + end_line(body);
+}
+
+uint64_t fresh_series() {
+  std::random_device rd;
+  return (static_cast<uint64_t>(rd()) << 32) ^ rd() ^ static_cast<uint64_t>(::getpid());
+}
+
+// A record read back from the log.
+struct Record {
+  long at = 0;
+  size_t size = 0;
+  std::vector<Commit::Change> changes;
+};
+
+// The log file, open for reading and overwriting in place.
+class Log {
+ public:
+  explicit Log(const std::string& dir) : path_(in_dir(dir, kIntent)) {}
+
+  // Opens the log and finds the records not yet done. False when there is
+  // no log of full size (none yet, or the file of an earlier version).
+  bool open(bool to_write = true) {
+    const long long size = plat::file_size(path_);
+    if (size < kLogSize || !f_.open(path_, to_write ? "r+b" : "rb")) return false;
+    find_pending();
+    return true;
+  }
+  const std::vector<Record>& pending() const { return pending_; }
+
+  // Makes a new, empty log of full size, all its blocks written and synced.
+  bool create(Run& run, const std::string& dir) {
+    f_.close();
+    plat::File f;
+    bool ok = f.open(path_, "wb");
+    const std::string zeros(kBlockOf, '\0');
+    for (long at = 0; ok && at < kLogSize; at += kBlockOf) ok = f.write(zeros);
+    ok = ok && f.sync();
+    ok = f.close() && ok;
+    ok = ok && plat::sync_dir(dir) && f_.open(path_, "r+b");
+    if (!ok) run.trace("Can't create %s\n", path_.c_str());
+    series_ = fresh_series();
+    seq_ = 0;
+    end_ = kFirstRecord;
+    return ok;
+  }
+
+  // Writes the record of `changes` where the next one goes (at the top,
+  // starting a new series, when it does not fit) and syncs it: the commit
+  // point. On failure the record is blotted out; false, and `blotted` tells
+  // whether that worked.
+  bool write(const std::vector<Commit::Change>& changes, bool& blotted) {
+    std::string rec = format_record(series_, seq_, changes);
+    if (end_ + static_cast<long>(rec.size()) > kLogSize) {
+      series_ = fresh_series();
+      seq_ = 0;
+      end_ = kFirstRecord;
+      rec = format_record(series_, seq_, changes);
+    }
+    blotted = true;
+    if (f_.seek(end_) && f_.write(rec) && f_.sync_data()) {
+      written_ = rec.size();
+      return true;
+    }
+    const std::string blot(64, '\0');
+    blotted = f_.seek(end_) && f_.write(blot) && f_.sync_data();
+    return false;
+  }
+
+  // Notes that the record at the end (just written, or pending) is done.
+  void done(size_t size) {
+    end_ += static_cast<long>(size);
+    ++seq_;
+    if (f_.seek(kStateAt)) f_.write(format_state(series_, seq_, end_));
+    // The note needs no sync; it reaches the disk with the next record's.
+    f_.flush();
+  }
+  size_t written() const { return written_; }
+
+ private:
+  static constexpr long kBlockOf = 64 * 1024;
+
+  std::string read_at(long at, size_t n) {
+    std::string out(n, '\0');
+    out.resize(f_.read_at(at, out.data(), n));
+    return out;
+  }
+
+  // A whole record of the series at `at`, or nothing.
+  std::optional<Record> read_record(long at, uint64_t series, unsigned long long seq) {
+    const std::string head = record_head(series, seq);
+    if (read_at(at, head.size()) != head) return std::nullopt;
+    const std::string text = read_at(at, static_cast<size_t>(std::min(kRecordMax, kLogSize - at)));
+    Record r;
+    r.at = at;
+    r.size = parse_changes(text, 0, head.size(), r.changes);
+    if (r.size == 0) return std::nullopt;
+    return r;
+  }
+
+  // The note says where the next record goes. Without a note of the series
+  // that starts at the top (none, a torn one, or one left from an earlier
+  // series), every record of that series is taken as not done.
+  void find_pending() {
+    seq_ = 0;
+    end_ = kFirstRecord;
+    const std::string top = read_at(kFirstRecord, 48);
+    unsigned long long first = 0, zero = 1;
+    if (std::sscanf(top.c_str(), "ZEB-7 intent 2 %16llx %llu\n", &first, &zero) != 2 ||
+        zero != 0) {
+      // No series yet: the first record starts one.
+      series_ = fresh_series();
+    } else {
+      series_ = first;
+      const std::string note = read_at(kStateAt, 96);
+      unsigned long long series = 0, seq = 0;
+      long end = 0;
+      const size_t nl = note.find('\n');
+      if (nl != std::string::npos &&
+          std::sscanf(note.c_str(), "state %16llx %llu %ld", &series, &seq, &end) == 3 &&
+          note.compare(nl + 1, 21, end_line(note.substr(0, nl + 1))) == 0 && series == first &&
+          end >= kFirstRecord && end <= kLogSize) {
+        seq_ = seq;
+        end_ = end;
       }
-      if (again) run.trace("Cut %s back to %lld bytes\n", target.c_str(), keep);
-    } else if (!ours && again) {
-      run.trace("%s was taken by the host: adding to what is there\n", target.c_str());
+    }
+    for (long at = end_; at < kLogSize;) {
+      std::optional<Record> r = read_record(at, series_, seq_ + pending_.size());
+      if (!r) break;
+      at += static_cast<long>(r->size);
+      pending_.push_back(std::move(*r));
     }
   }
+
+  std::string path_;
+  plat::File f_;
+  uint64_t series_ = 0;
+  unsigned long long seq_ = 0;
+  long end_ = kFirstRecord;
+  size_t written_ = 0;
+  std::vector<Record> pending_;
+};
+
+// Compares `n` bytes of `a` from `a_at` with `b` from `b_at`; true when equal.
+bool same_bytes(plat::File& a, long long a_at, plat::File& b, long long b_at, long long n) {
+  std::vector<char> x(plat::kBlock), y(plat::kBlock);
+  while (n > 0) {
+    const size_t want = static_cast<size_t>(std::min<long long>(n, plat::kBlock));
+    if (!a.seek(static_cast<long>(a_at)) || !b.seek(static_cast<long>(b_at))) return false;
+    if (a.read(x.data(), want) != want || b.read(y.data(), want) != want) return false;
+    if (std::memcmp(x.data(), y.data(), want) != 0) return false;
+    a_at += static_cast<long long>(want);
+    b_at += static_cast<long long>(want);
+    n -= static_cast<long long>(want);
+  }
+  return true;
+}
+
+// How much of our text the file already holds at `before`: all of it, a
+// leading part (the rest was cut or never written), or -1 when what is
+// there is not ours.
+long long ours_in_place(const std::string& target, long long before, const Commit::Change& c,
+                        plat::File& staged) {
+  const long long size = plat::file_size(target);
+  if (size < before) return -1;
+  const long long len = c.by_file ? c.len : static_cast<long long>(c.text.size());
+  const long long have = std::min(size - before, len);
+  if (have == 0) return 0;
+  plat::File f;
+  if (!f.open(target, "rb")) return -1;
+  if (c.by_file) return same_bytes(f, before, staged, 0, have) ? have : -1;
+  std::string there(static_cast<size_t>(have), '\0');
+  if (!f.seek(static_cast<long>(before)) || f.read(there.data(), there.size()) != there.size())
+    return -1;
+  return there.compare(0, there.size(), c.text, 0, there.size()) == 0 ? have : -1;
+}
+
+// Appends the text onto `target`, verified against what is there (rule 5).
+bool carry_out_append(Run& run, const std::string& dir, const Commit::Change& c, bool again) {
+  const std::string target = in_dir(dir, c.name);
+  const std::string staged_path = in_dir(dir, c.staged);
+  if (c.by_file && !plat::exists(staged_path)) {
+    // A staged text goes only once its record is done, or when it was
+    // renamed into place: there is nothing left to do.
+    return true;
+  }
+  if (c.by_file && c.ino == 0 && !plat::exists(target)) {
+    // A big text for a file that is not there becomes the file: written
+    // and synced once, not copied and synced again.
+    if (plat::rename_file(staged_path, target)) return true;
+    run.trace("Can't rename %s to %s\n", c.staged.c_str(), target.c_str());
+    return false;
+  }
+  plat::File in;
+  if (c.by_file && !in.open(staged_path, "rb")) {
+    run.trace("Can't open %s\n", staged_path.c_str());
+    return false;
+  }
+  const long long len = c.by_file ? c.len : static_cast<long long>(c.text.size());
+  long long from = 0;  // what of our text is already in place
+  auto now = plat::file_id(target);
+  if (now && (c.ino == 0 || now->ino == c.ino)) {
+    // The file as the record found it (or the one a first attempt made).
+    from = ours_in_place(target, c.ino == 0 ? 0 : c.size, c, in);
+    if (from < 0) {
+      from = 0;
+      run.trace("%s changed since: adding the text at its end\n", target.c_str());
+    } else if (again && from == len) {
+      return true;
+    } else if (again) {
+      run.trace("Adding %lld bytes to %s\n", len - from, target.c_str());
+    }
+  } else if (again) {
+    run.trace("%s was taken by the host: adding the text to what is there\n", target.c_str());
+  }
+  if (from == len) return true;
   plat::File out;
   if (!out.open(target, "ab")) {
     run.trace("Can't open %s\n", target.c_str());
     return false;
   }
-  bool ok = out.write(c.text) && out.sync();
+  bool ok = c.by_file ? plat::copy_range(in, from, len - from, out) == len - from
+                      : out.write(std::string_view(c.text).substr(static_cast<size_t>(from)));
+  ok = ok && out.sync();
   ok = out.close() && ok;
   if (!ok) run.trace("Can't write %s\n", target.c_str());
   return ok;
 }
 
-// Rule 4: carries out a whole intent, stopping at the first failure.
+// Rule 5: carries out a whole record, stopping at the first failure.
 bool carry_out(Run& run, const std::string& dir, const std::vector<Commit::Change>& changes,
                bool again) {
   for (const Commit::Change& c : changes) {
@@ -240,13 +484,22 @@ bool carry_out(Run& run, const std::string& dir, const std::vector<Commit::Chang
     run.trace("Can't sync %s\n", dir.c_str());
     return false;
   }
-  // Rule 5: the intent is emptied last. Should that be lost in a power cut,
-  // the next run carries the intent out once more, to the same result.
-  if (!plat::truncate_file(in_dir(dir, kIntent), 0)) {
-    run.trace("Can't empty %s\n", in_dir(dir, kIntent).c_str());
-    return false;
-  }
   return true;
+}
+
+// Rule 6: the staged texts of a done record go.
+void remove_staged_texts(const std::string& dir, const std::vector<Commit::Change>& changes) {
+  for (const Commit::Change& c : changes)
+    if (c.kind == Commit::kAppend && c.by_file) plat::remove_file(in_dir(dir, c.staged));
+}
+
+// The intent file of an earlier version: one intent, whole or torn.
+std::optional<std::vector<Commit::Change>> parse_old_intent(const std::string& text) {
+  const size_t head = sizeof kOldHeader - 1;
+  if (text.compare(0, head, kOldHeader) != 0) return std::nullopt;
+  std::vector<Commit::Change> changes;
+  if (parse_changes(text, 0, head, changes) != text.size()) return std::nullopt;
+  return changes;
 }
 
 void remove_tree(const std::string& dir) {
@@ -357,6 +610,30 @@ void Commit::discard() {
   open_replacements_.clear();
 }
 
+
+namespace {
+
+// Reads a small file whole, in binary; nullopt when it cannot be read.
+std::optional<std::string> read_small(const std::string& path) {
+  plat::File f;
+  if (!f.open(path, "rb")) return std::nullopt;
+  std::string out;
+  char buf[16384];
+  while (size_t got = f.read(buf, sizeof buf)) out.append(buf, got);
+  if (f.error()) return std::nullopt;
+  return out;
+}
+
+// The intent file of an earlier version, when it holds an intent.
+bool old_intent_waiting(const std::string& path) {
+  plat::File f;
+  char head[sizeof kOldHeader - 1];
+  return f.open(path, "rb") && f.read(head, sizeof head) == sizeof head &&
+         std::memcmp(head, kOldHeader, sizeof head) == 0;
+}
+
+}  // namespace
+
 bool Commit::publish(Run& run) {
   for (const std::string& s : open_replacements_) plat::remove_file(in_dir(dir_, s));
   open_replacements_.clear();
@@ -379,46 +656,73 @@ bool Commit::publish(Run& run) {
   changes_ = todo;
 
   const std::string intent = in_dir(dir_, kIntent);
-  bool staged = true;
+  bool staged = true, names_staged = false;
+  long long inline_bytes = 0;
   for (Change& c : changes_) {
     if (c.kind == kRemove) continue;
+    const std::string path = in_dir(dir_, c.staged);
     if (c.kind == kAppend) {
-      // The text travels in the intent: one file to sync, not two.
-      std::optional<std::string> text = slurp(in_dir(dir_, c.staged));
-      if (!text) {
-        run.trace("Can't read %s\n", in_dir(dir_, c.staged).c_str());
-        staged = false;
-        break;
-      }
-      c.text = std::move(*text);
       auto id = plat::file_id(in_dir(dir_, c.name));
       c.size = id ? id->size : 0;
       c.ino = id ? id->ino : 0;
-      continue;
+      const long long len = plat::file_size(path);
+      if (len <= kInlineMax - inline_bytes) {
+        // A small text travels in the record: one file to sync, not two.
+        inline_bytes += len;
+        std::optional<std::string> text = read_small(path);
+        if (!text) {
+          run.trace("Can't read %s\n", path.c_str());
+          staged = false;
+          break;
+        }
+        c.text = std::move(*text);
+        continue;
+      }
+      // A big text stays where it is: memory stays small whatever the size,
+      // and it is copied by the kernel when the record is carried out. Its
+      // size in the record is enough to know it: the file is ours, whole on
+      // disk before the record names it, and nobody writes it after.
+      c.by_file = true;
+      c.len = len;
     }
-    if (!sync_file(in_dir(dir_, c.staged))) {
-      run.trace("Can't write %s\n", in_dir(dir_, c.staged).c_str());
+    names_staged = true;
+    if (!sync_file(path)) {
+      run.trace("Can't write %s\n", path.c_str());
       staged = false;
       break;
     }
   }
-  if (staged) {
-    // The intent file stays between runs, empty, so that writing one costs
-    // no sync of the directory (but the first). One that is not empty
-    // belongs to a run whose repair failed; it is never written over.
-    const long long had = plat::file_size(intent);
-    plat::File f;
-    staged = had <= 0 && f.open(intent, "wb");
-    if (!staged) {
-      run.trace("Can't create %s\n", intent.c_str());
+  // A staged file the record names must still be there after a power cut.
+  if (staged && names_staged && !plat::sync_dir(dir_)) {
+    run.trace("Can't sync %s\n", dir_.c_str());
+    staged = false;
+  }
+  Log log(dir_);
+  if (staged && !log.open()) {
+    // One of an earlier version that still holds an intent is never written
+    // over: it belongs to a run whose repair failed.
+    if (old_intent_waiting(intent)) {
+      run.trace("%s holds changes of a run that stopped, not yet finished\n", intent.c_str());
+      staged = false;
     } else {
-      staged = f.write(format_intent(changes_)) && f.sync();
-      staged = f.close() && staged;
-      staged = staged && (had == 0 || plat::sync_dir(dir_));
-      if (!staged) {
-        run.trace("Can't write %s\n", intent.c_str());
-        plat::remove_file(intent);
+      staged = log.create(run, dir_);
+    }
+  } else if (staged && !log.pending().empty()) {
+    run.trace("%s holds changes of a run that stopped, not yet finished\n", intent.c_str());
+    staged = false;
+  }
+  if (staged) {
+    bool blotted = true;
+    if (!log.write(changes_, blotted)) {
+      run.trace("Can't write %s\n", intent.c_str());
+      if (!blotted) {
+        // The record may be whole: its staged files stay, for the next run
+        // to finish it, or to drop it whole when it is torn.
+        changes_.clear();
+        run.trace("Nothing sent yet: the next run finishes or drops the changes\n");
+        return false;
       }
+      staged = false;
     }
   }
   if (!staged) {
@@ -428,15 +732,17 @@ bool Commit::publish(Run& run) {
   }
 
   // The commit point is passed: from here on the next run finishes the job.
-  // The staged texts are in the intent now.
+  // The small texts are in the record now.
   std::vector<Change> done = std::move(changes_);
   changes_.clear();
   for (const Change& c : done)
-    if (c.kind == kAppend) plat::remove_file(in_dir(dir_, c.staged));
+    if (c.kind == kAppend && !c.by_file) plat::remove_file(in_dir(dir_, c.staged));
   if (!carry_out(run, dir_, done, false)) {
     run.trace("Changes stopped half-way; the next run finishes them\n");
     return false;
   }
+  log.done(log.written());
+  remove_staged_texts(dir_, done);
   return true;
 }
 
@@ -449,26 +755,40 @@ void Commit::repair(Run& run) {
     run.open_trace();
     run.trace_raw(line);
   };
-  if (plat::file_size(intent) > 0) {
-    std::optional<std::string> text = slurp(intent);
-    std::optional<std::vector<Change>> changes;
-    if (text) changes = parse_intent(*text);
-    if (changes) {
+  Log log(dir);
+  if (log.open()) {
+    if (!log.pending().empty())
       say(strprintf("Finishing the changes of a run that stopped (%s)\n", intent.c_str()));
-      if (!carry_out(run, dir, *changes, true)) {
+    for (const Record& r : log.pending()) {
+      if (!carry_out(run, dir, r.changes, true)) {
         // Its staged files stay for the next attempt.
         say("Can't finish them; tried again by the next run\n");
         return;
       }
-    } else if (text) {
-      say(strprintf("Dropped the unfinished changes of a run that stopped (%s)\n",
-                    intent.c_str()));
-      if (!plat::remove_file(intent)) {
-        say(strprintf("Can't delete %s\n", intent.c_str()));
-        return;
+      log.done(r.size);
+      remove_staged_texts(dir, r.changes);
+    }
+  } else if (plat::file_size(intent) > 0 && old_intent_waiting(intent)) {
+    // No log yet, but the intent file of an earlier version, holding one
+    // intent. (With none at all, the first run that publishes makes the log.)
+    {
+      std::optional<std::string> text = read_small(intent);
+      std::optional<std::vector<Change>> changes;
+      if (text) changes = parse_old_intent(*text);
+      if (changes) {
+        say(strprintf("Finishing the changes of a run that stopped (%s)\n", intent.c_str()));
+        if (!carry_out(run, dir, *changes, true)) {
+          say("Can't finish them; tried again by the next run\n");
+          return;
+        }
+        remove_staged_texts(dir, *changes);
+      } else {
+        say(strprintf("Dropped the unfinished changes of a run that stopped (%s)\n",
+                      intent.c_str()));
       }
-    } else {
-      say(strprintf("Can't read %s\n", intent.c_str()));
+    }
+    if (!log.create(run, dir)) {
+      say(strprintf("Can't create %s\n", intent.c_str()));
       return;
     }
   }
@@ -493,6 +813,13 @@ void Commit::repair(Run& run) {
     remove_tree(in_dir(capture, name));
     say(strprintf("Removed %s left by a run that stopped\n", in_dir(capture, name).c_str()));
   }
+}
+
+bool Commit::pending(const std::string& dir) {
+  Log log(dir);
+  if (log.open(false)) return !log.pending().empty();
+  const std::string intent = in_dir(dir, kIntent);
+  return plat::file_size(intent) > 0 && old_intent_waiting(intent);
 }
 
 std::string append_target(Run& run, const std::string& name) {

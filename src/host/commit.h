@@ -51,6 +51,10 @@ class Commit {
   // stopped left behind, and traces each thing it repaired.
   static void repair(Run& run);
 
+  // True when the log in `dir` holds changes of a run that stopped, not yet
+  // finished (what `repair` would carry out).
+  static bool pending(const std::string& dir);
+
   // The intent file, the lock file and the per-run work directories of the
   // host directory: names no message may take there.
   static bool is_own_name(const std::string& name);
@@ -62,7 +66,9 @@ class Commit {
     std::string staged;  // our file in the host directory (kAppend, kReplace)
     long long size = 0;  // kAppend: the station file's size before, and its
     unsigned long long ino = 0;  // inode (0: there was none)
-    std::string text;            // kAppend at publish: what is appended
+    std::string text;            // kAppend at publish: what is appended, when small
+    bool by_file = false;  // kAppend: the text stays in `staged` (a big one)
+    long long len = 0;     // kAppend by file: its length
   };
 
  private:

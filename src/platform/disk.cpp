@@ -24,13 +24,22 @@ bool RealDisk::write(std::FILE* f, std::string_view s) {
   return std::fwrite(s.data(), 1, s.size(), f) == s.size();
 }
 
-bool RealDisk::sync(std::FILE* f) {
+namespace {
+
+// Flushes the stream, then `call` (fsync or fdatasync) on its descriptor.
+bool flush_and(std::FILE* f, int (*call)(int)) {
   if (std::fflush(f) != 0) return false;
   int r;
-  do r = ::fsync(fileno(f));
+  do r = call(fileno(f));
   while (r != 0 && errno == EINTR);
   return r == 0;
 }
+
+}  // namespace
+
+bool RealDisk::sync(std::FILE* f) { return flush_and(f, ::fsync); }
+
+bool RealDisk::sync_data(std::FILE* f) { return flush_and(f, ::fdatasync); }
 
 bool RealDisk::close(std::FILE* f) { return std::fclose(f) == 0; }
 

@@ -19,6 +19,10 @@ class Disk {
   // Writes the stream's buffer and has the system put the file on disk.
   // False: the file holds an unknown part of what was written to it.
   virtual bool sync(std::FILE* f) = 0;
+  // The same for a file overwritten in place: its data, and its length only
+  // when that changed, not its times (fdatasync), so no journal commit is
+  // needed. False: as for sync.
+  virtual bool sync_data(std::FILE* f) = 0;
   // Closes the stream (it is closed whatever happens). False: buffered
   // data may not have reached the file.
   virtual bool close(std::FILE* f) = 0;
@@ -44,6 +48,7 @@ class RealDisk : public Disk {
  public:
   bool write(std::FILE* f, std::string_view s) override;
   bool sync(std::FILE* f) override;
+  bool sync_data(std::FILE* f) override;
   bool close(std::FILE* f) override;
   bool sync_dir(const std::string& native_dir) override;
   bool rename(const std::string& from, const std::string& to) override;

@@ -141,6 +141,18 @@ size_t File::read(char* buf, size_t n) {
   return got;
 }
 
+size_t File::read_at(long long at, char* buf, size_t n) {
+  if (!f_ || (writing_ && std::fflush(f_) != 0)) return 0;
+  size_t got = 0;
+  while (got < n) {
+    ssize_t r = ::pread(fileno(f_), buf + got, n - got, static_cast<off_t>(at) + got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<size_t>(r);
+  }
+  return got;
+}
+
 bool File::write(std::string_view s) {
   if (!f_) return false;
   if (s.empty()) return true;
@@ -168,6 +180,11 @@ bool File::seek(long offset, int whence) {
 bool File::sync() {
   if (!f_) return false;
   return !failed(disk().sync(f_));
+}
+
+bool File::sync_data() {
+  if (!f_) return false;
+  return !failed(disk().sync_data(f_));
 }
 
 bool File::error() const { return f_ && std::ferror(f_); }

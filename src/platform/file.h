@@ -41,6 +41,10 @@ class File {
   bool read_line(std::string& out, size_t limit = 80);
   // Reads up to `n` bytes (text mode: CR LF read as LF).
   size_t read(char* buf, size_t n);
+  // Reads up to `n` bytes as stored from offset `at`, leaving the position
+  // and the C library's buffer alone (what it holds to write is written
+  // first): a few bytes here and there cost no block read each.
+  size_t read_at(long long at, char* buf, size_t n);
   bool write(std::string_view s);
   // Hands buffered data to the operating system.
   bool flush();
@@ -48,6 +52,8 @@ class File {
   bool seek(long offset, int whence = SEEK_SET);
   // Flushes the C buffers and the operating system's to disk.
   bool sync();
+  // The same for a file overwritten in place (see Disk::sync_data).
+  bool sync_data();
   bool error() const;
   FILE* raw() { return f_; }
   // The descriptor, for block reads and kernel copies (see copy_range).

@@ -74,11 +74,27 @@ std::vector<std::string> split(const std::string& s) {
 
 namespace {
 
+// Directories resolved once for the run: (path as given, path found).
+std::vector<std::pair<std::string, std::string>> pinned;
+
 std::string resolve(const std::string& path, bool program) {
   std::string p = path;
   std::string base;  // what the path is resolved against
   bool absolute = false;
-  if (p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]))) {
+  // A path inside a pinned directory is resolved from it: its own
+  // components are not looked up again for every file.
+  for (const auto& [given, found] : pinned) {
+    if (p.size() > given.size() && p.compare(0, given.size(), given) == 0 &&
+        (p[given.size()] == '\\' || p[given.size()] == '/')) {
+      base = found;
+      p = p.substr(given.size());
+      absolute = true;
+      break;
+    }
+  }
+  if (absolute) {
+    // Resolved from the pinned directory below.
+  } else if (p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]))) {
     char env[] = "ZEB7_DRIVE_X";
     env[11] = static_cast<char>(std::toupper(static_cast<unsigned char>(p[0])));
     const char* root = std::getenv(env);
@@ -126,6 +142,20 @@ std::string resolve(const std::string& path, bool program) {
 }  // namespace
 
 std::string native(const std::string& path) { return resolve(path, false); }
+
+void pin_dirs(const std::vector<std::string>& dirs) {
+  pinned.clear();
+  for (const std::string& d : dirs) {
+    if (d.empty()) continue;
+    std::string found = resolve(d, false);
+    struct stat st;
+    // Only a directory found from the root: a relative one would change
+    // meaning with the current directory.
+    if (!found.empty() && found[0] == '/' && ::stat(found.c_str(), &st) == 0 &&
+        S_ISDIR(st.st_mode))
+      pinned.emplace_back(d, found);
+  }
+}
 
 std::string program_path(const std::string& path) { return resolve(path, true); }
 
@@ -180,10 +210,19 @@ std::vector<std::string> list_entries(const std::string& dir, bool follow, Keep 
   if (!dp) return names;
   while (dirent* e = ::readdir(dp)) {
     if (e->d_name[0] == '.') continue;
-    struct stat st;
-    std::string full = d + "/" + e->d_name;
-    int r = follow ? ::stat(full.c_str(), &st) : ::lstat(full.c_str(), &st);
-    if (r == 0 && keep(st.st_mode)) names.push_back(e->d_name);
+    // The entry's type, as the directory gives it, spares a stat of each
+    // entry; a link to be followed, or a file system that does not say,
+    // needs one.
+    mode_t mode = e->d_type == DT_REG ? S_IFREG : e->d_type == DT_DIR ? S_IFDIR : 0;
+    if (e->d_type == DT_UNKNOWN || (follow && e->d_type == DT_LNK)) {
+      struct stat st;
+      std::string full = d + "/" + e->d_name;
+      int r = follow ? ::stat(full.c_str(), &st) : ::lstat(full.c_str(), &st);
+      mode = r == 0 ? st.st_mode : 0;
+    } else if (e->d_type == DT_LNK) {
+      mode = S_IFLNK;
+    }
+    if (mode != 0 && keep(mode)) names.push_back(e->d_name);
   }
   ::closedir(dp);
   std::sort(names.begin(), names.end());

@@ -19,6 +19,12 @@ namespace plat {
 // to $ZEB7_DRIVE_X (dropped when unset), and every component that exists is
 // found without regard to case. New names keep the spelling given.
 std::string native(const std::string& path);
+// Resolves these directories once; paths inside them (the directory as
+// given here, a separator, the rest) are then resolved from what was found,
+// without looking up the directory's own components again. For the run's
+// configured directories, which do not move while it runs. Replaces any
+// earlier set.
+void pin_dirs(const std::vector<std::string>& dirs);
 // The same for a program to run: a name ending in ".exe" that is not found is
 // tried without the extension, so "7plus.exe" finds a program named "7plus".
 // Only programs are found this way: a file created as "X.EXE" never lands on

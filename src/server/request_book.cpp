@@ -42,7 +42,6 @@ req_s get_req(const unsigned char in[kReqSize]) {
 
 bool RequestBook::open(Run& run, const std::string& who) {
   book_path_ = read_source(run, "request.lst");
-  new_path_ = begin_replace(run, "request.lst");
   const std::string me = stored_form(who);
   std::memset(rec_.req_from, 0, sizeof rec_.req_from);
   std::memcpy(rec_.req_from, me.data(), me.size());
@@ -53,16 +52,9 @@ bool RequestBook::open(Run& run, const std::string& who) {
   if (!book_.open(book_path_, "rb")) {
     if (plat::exists(book_path_)) {
       run.trace("Can't open %s\n", book_path_.c_str());
-      end_replace(run, "request.lst", false);
       return false;
     }
     created_ = true;
-  }
-  if (!repl_.open(new_path_, "wb")) {
-    run.trace("Can't create %s\n", new_path_.c_str());
-    book_.close();
-    end_replace(run, "request.lst", false);
-    return false;
   }
   run_ = &run;
   usable_ = true;
@@ -100,6 +92,14 @@ bool RequestBook::commit(Run& run, int count, const plat::DateRec& today) {
     rec_.num = static_cast<int16_t>(std::min(count, SHRT_MAX));
     rec_.req_date = today;
   }
+  // The replacement is made only now: a run that counts nothing leaves the
+  // book alone, without writing a copy of it.
+  if (!begin_book(run)) {
+    book_.close();
+    usable_ = false;
+    run.trace("Request book not kept: %d file(s) for %s not counted\n", count, rec_.req_from);
+    return false;
+  }
   unsigned char raw[kReqSize];
   put_req(rec_, raw);
   // A book that is not there yet has nothing in front of the record.
@@ -128,6 +128,13 @@ void RequestBook::abandon() {
   usable_ = false;
   book_.close();
   // The first request ever starts the book, empty when nothing was counted.
-  bool ok = repl_.close() && created_;
-  end_replace(*run_, "request.lst", ok);
+  if (created_ && begin_book(*run_)) end_replace(*run_, "request.lst", repl_.close());
+}
+
+bool RequestBook::begin_book(Run& run) {
+  new_path_ = begin_replace(run, "request.lst");
+  if (repl_.open(new_path_, "wb")) return true;
+  run.trace("Can't create %s\n", new_path_.c_str());
+  end_replace(run, "request.lst", false);
+  return false;
 }

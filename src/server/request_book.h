@@ -28,7 +28,7 @@ req_s get_req(const unsigned char in[kReqSize]);
 // point leaves one whole book.
 class RequestBook {
  public:
-  // Opens the book (creating an empty one when there is none) and reads up to
+  // Opens the book (an empty one when there is none) and reads up to
   // the record of `who` (compared without regard to case). False, traced,
   // when the book cannot be read; the count then cannot be kept.
   bool open(Run& run, const std::string& who);
@@ -46,6 +46,8 @@ class RequestBook {
   void abandon();
 
  private:
+  // Begins the replacement of the book; false, traced, when it cannot.
+  bool begin_book(Run& run);
   std::string book_path_, new_path_;
   plat::File book_, repl_;
   bool usable_ = false;
