@@ -163,6 +163,13 @@ std::vector<BrokenCase> broken_cases() {
        "warning: setting 20 dir_list (line 21): {ROOT}/gone does not exist: error reports about "
        "its files are not answered",
        1},
+      {"UnfinishedChanges",
+       [](Sound& s) {
+         write_file(s.s.zeb() + "/zeb-7.jnl", "ZEB-7 intent 1\nremove numb.7\nend 0\n");
+       },
+       "warning: zeb-7.jnl holds changes of a run that stopped before it had carried them all "
+       "out; the next zeb-7 run (a message or UPDATE) finishes them first",
+       1},
   };
 }
 

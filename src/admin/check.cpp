@@ -6,6 +6,7 @@
 
 #include "admin/offer.h"
 #include "config/layout.h"
+#include "host/commit.h"
 #include "host/format.h"
 #include "platform/access.h"
 #include "platform/file.h"
@@ -123,6 +124,7 @@ class Checker {
     values();
     lists();
     layout();
+    unfinished();
     return sorted();
   }
 
@@ -361,6 +363,17 @@ class Checker {
     if (std::optional<LayoutFault> f = layout_fault(c_.cfg))
       add(Severity::Error, f->position, line_of(f->position),
           "zeb-7 refuses to start: " + f->what);
+  }
+
+  // Changes a run committed but did not carry out to the end (it was
+  // stopped, or the power went): nothing is lost, but the operator should
+  // know why the next run traces a repair. Read only; the next zeb-7 run,
+  // a message or UPDATE, finishes them before its own work.
+  void unfinished() {
+    if (!plat::is_directory(c_.cfg.zeb) || !Commit::pending(c_.cfg.zeb)) return;
+    add(Severity::Warning, 0, 0,
+        "zeb-7.jnl holds changes of a run that stopped before it had carried them all out; "
+        "the next zeb-7 run (a message or UPDATE) finishes them first");
   }
 
   const Context& c_;
