@@ -15,6 +15,24 @@ constexpr std::array<uint16_t, 256> make_table() {
 }
 constexpr auto kTable = make_table();
 
+// kChange[k][d]: the CRC of the byte d followed by k zero bytes. A byte
+// alone from 0 leaves itself (the table's row 0 is 0); each zero byte after
+// it is one more step, and a byte of several bits is the XOR of its bits.
+constexpr auto make_changes() {
+    std::array<std::array<uint16_t, 256>, kCrcChangeReach> t{};
+    for (unsigned d = 0; d < 256; ++d) t[0][d] = static_cast<uint16_t>(d);
+    for (size_t k = 1; k < kCrcChangeReach; ++k) {
+        for (unsigned b = 1; b < 256; b <<= 1) {
+            const uint16_t c = t[k - 1][b];
+            t[k][b] = static_cast<uint16_t>(kTable[c >> 8] ^ ((c & 0xFF) << 8));
+        }
+        for (unsigned d = 3; d < 256; ++d)
+            if (d & (d - 1)) t[k][d] = t[k][d & (d - 1)] ^ t[k][d & -d];
+    }
+    return t;
+}
+constexpr auto kChange = make_changes();
+
 }  // namespace
 
 const uint16_t kCrcTable[256] = {
@@ -37,5 +55,7 @@ uint16_t crc_reverse(const uint8_t* p, size_t n) {
     while (n > 0) c = crc_step(c, p[--n]);
     return c;
 }
+
+uint16_t crc_change(uint8_t delta, size_t after) { return kChange[after][delta]; }
 
 }  // namespace sevenplus

@@ -92,6 +92,24 @@ bool meta_checks_ok(std::string_view line) {
     return get_digits(p + 67, 2) == (crc_reverse(p, 67) & 0x7FFF);
 }
 
+MetaChecks::MetaChecks(std::string_view line)
+    : p_(bytes(line)), forward_(crc(p_, 66)), reverse_(crc_reverse(p_, 67)) {}
+
+bool MetaChecks::ok_with(size_t at, uint8_t c) const {
+    const uint8_t delta = c ^ p_[at];
+    // Y: the forward check over 0..65 against the character at 66. Byte
+    // `at` is followed by 65 - at more in that pass.
+    const uint16_t forward = at < 66 ? forward_ ^ crc_change(delta, 65 - at) : forward_;
+    const uint8_t y = at == 66 ? c : p_[66];
+    if (y != kDigitChar[forward % kRadix]) return false;
+    // ZZ: the backward check over 66..0, in which `at` more bytes follow
+    // byte `at`, against the digits at 67 and 68.
+    const uint16_t reverse = at < 67 ? reverse_ ^ crc_change(delta, at) : reverse_;
+    uint8_t zz[2] = {p_[67], p_[68]};
+    if (at >= 67) zz[at - 67] = c;
+    return get_digits(zz, 2) == (reverse & 0x7FFF);
+}
+
 bool looks_like_header(std::string_view line) { return line.substr(0, 8) == " go_7+. "; }
 bool looks_like_footer(std::string_view line) { return line.substr(0, 9) == " stop_7+."; }
 

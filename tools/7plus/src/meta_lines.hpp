@@ -1,6 +1,7 @@
 #pragma once
 // Header, long-name and footer lines of a part. All three are 69 characters
 // and end in the same marker bytes and checks (Y, ZZ).
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,6 +28,22 @@ std::string make_footer(std::string_view dos_base, int part, int parts, uint32_t
 
 // Y and ZZ of a 69-character meta line.
 bool meta_checks_ok(std::string_view line);
+
+// The checks of a 69-character meta line with one byte changed, for the
+// one-character repair: what meta_checks_ok would say of each of the 255
+// other values at each place, from the line's own checks, without going
+// over the line again for each. The line must outlive this.
+class MetaChecks {
+public:
+    explicit MetaChecks(std::string_view line);
+    // meta_checks_ok of the line with the byte at `at` made `c`.
+    bool ok_with(size_t at, uint8_t c) const;
+
+private:
+    const uint8_t* p_;
+    uint16_t forward_;  // over bytes 0..65, for Y at 66
+    uint16_t reverse_;  // over bytes 66..0, for ZZ at 67 and 68
+};
 
 bool looks_like_header(std::string_view line);
 bool looks_like_footer(std::string_view line);

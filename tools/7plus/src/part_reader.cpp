@@ -16,16 +16,22 @@ bool same_file(const Header& a, const Header& b) {
 
 // A damaged header costs a whole part and a damaged long-name line the name,
 // so both get the one-character repair too: every byte value at every
-// position from `from` on, until `parse` accepts the line.
+// position from `from` on, until `parse` accepts the line. `parse` accepts
+// only lines whose checks hold, so a candidate is parsed only when they do:
+// the checks of all 15,000 candidates cost about what a few hundred parses
+// did, and a part of junk lines that look like headers no longer takes
+// seconds to pass over.
 template <typename Parse>
 auto repaired_meta(const std::string& line, size_t from, Parse parse) -> decltype(parse(line)) {
     if (auto v = parse(line)) return v;
     if (line.size() != kLineChars) return std::nullopt;
+    const MetaChecks checks(line);
     std::string cand = line;
     for (size_t i = from; i < cand.size(); ++i) {
         const char keep = cand[i];
         for (int c = 0; c < 256; ++c) {
             if (c == static_cast<unsigned char>(keep)) continue;
+            if (!checks.ok_with(i, static_cast<uint8_t>(c))) continue;
             cand[i] = static_cast<char>(c);
             if (auto v = parse(cand)) return v;
         }

@@ -8,6 +8,7 @@
 
 #include "code_line.hpp"
 #include "crc.hpp"
+#include "meta_lines.hpp"
 #include "radix.hpp"
 
 namespace sevenplus {
@@ -32,6 +33,40 @@ TEST(SevenPlusCrc, CheckValuesAndLineChecksAgree) {
         encode_line(data, static_cast<unsigned>(k), line);
         EXPECT_EQ(get_digits(line + 64, 3), (k << 14) | (crc(line, 64) & 0x3FFF)) << k;
         EXPECT_EQ(get_digits(line + 67, 2), crc_reverse(line, 67) & 0x7FFF) << k;
+    }
+}
+
+// The repair of header and long-name lines tries every byte at every place
+// by updating the line's checks instead of computing them again: it must
+// agree with the whole computation on every one of those changes, of good
+// lines, of a damaged one that a single change mends, and of junk.
+TEST(SevenPlusCrc, OneByteChangesCheckAsTheWholeLineDoes) {
+    Header h;
+    h.part = 2;
+    h.parts = 3;
+    h.dos_name = "TEXT5K.TXT";
+    h.file_size = 5032;
+    h.block_lines = 0x28;
+    std::string damaged = make_header(h, 40);
+    damaged[20] = 'Q';
+    std::mt19937 rng(3);
+    std::string junk(kLineChars, ' ');
+    for (char& c : junk) c = static_cast<char>(rng());
+    for (const std::string& line : {make_header(h, 40), make_long_name_line("Long File Name.data.bin"),
+                                    make_footer("TEXT5K", 2, 3, 0x58221234), damaged, junk}) {
+        const MetaChecks checks(line);
+        int passing = 0;
+        for (size_t at = 0; at < line.size(); ++at)
+            for (int c = 0; c < 256; ++c) {
+                std::string changed = line;
+                changed[at] = static_cast<char>(c);
+                const bool whole = meta_checks_ok(changed);
+                ASSERT_EQ(checks.ok_with(at, static_cast<uint8_t>(c)), whole) << line << " at " << at << " byte " << c;
+                passing += whole;
+            }
+        if (line == damaged) {
+            EXPECT_GE(passing, 1);  // at least the mend itself
+        }
     }
 }
 
