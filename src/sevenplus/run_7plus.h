@@ -13,8 +13,9 @@
 int run_7plus(const Run& run, const std::vector<std::string>& args);
 
 // Harnesses that must not start programs (fuzz targets run thousands of runs a
-// second, in one process) put our codec here; run_7plus then calls it with the
-// same words and the name of the file for its console output. Empty in zeb-7.
+// second, in one process) put our codec here; run_7plus and WorkDir::run_7plus
+// then call it with the same words and the name of the file for its console
+// output. Empty in zeb-7.
 using SevenplusRunner = int (*)(const std::vector<std::string>& args,
                                 const std::string& stdout_file);
 extern SevenplusRunner run_7plus_in_process;

@@ -6,6 +6,7 @@
 #include "config/layout.h"
 #include "platform/platform.h"
 #include "sevenplus/filing.h"
+#include "sevenplus/run_7plus.h"
 
 namespace {
 
@@ -62,6 +63,12 @@ void WorkDir::run_7plus(const std::vector<std::string>& args) {
   plat::DirSaver saved;
   if (!plat::change_dir(path_)) {
     run_.trace("Can't change into %s\n", path_.c_str());
+    return;
+  }
+  // A harness that runs our codec in-process has it run here too, in the
+  // work directory, as the program would.
+  if (run_7plus_in_process) {
+    run_7plus_in_process(args, "7presu");
     return;
   }
   // "7plus.exe" finds a program named "7plus" too.
