@@ -29,6 +29,10 @@ std::vector<std::string> awkward_texts() {
       std::string(79, 'e') + "\r",
       std::string(80, 'f') + "\n",
       std::string(160, 'g'),
+      // Longer than a line is gathered in, and a pair across the end of a
+      // page, where a small file's buffer ends.
+      std::string(600, 'h') + "\n" + std::string(300, 'i'),
+      std::string(4095, 'j') + "\r\n" + std::string(5, 'k'),
   };
   std::mt19937 rng(7);
   const char alphabet[] = {'a', '\r', '\n', '\0', 'b'};
@@ -49,7 +53,7 @@ TEST(LineReader, ReadsAsTextModeFileDoes) {
   testutil::TempDir dir;
   for (const std::string& text : awkward_texts()) {
     testutil::write_file(dir / "f", text);
-    for (size_t limit : {1, 2, 80}) {
+    for (size_t limit : {1, 2, 80, 1000}) {
       for (size_t block : {1, 3, 81, 65536}) {
         SCOPED_TRACE(testing::PrintToString(text) + " limit " + std::to_string(limit) +
                      " block " + std::to_string(block));

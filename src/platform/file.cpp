@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -31,7 +32,9 @@ File& File::operator=(File&& o) noexcept {
     writing_ = o.writing_;
     best_effort_ = o.best_effort_;
     buf_ = std::move(o.buf_);
+    buf_size_ = o.buf_size_;
     o.f_ = nullptr;
+    o.buf_size_ = 0;
   }
   return *this;
 }
@@ -57,17 +60,26 @@ bool File::open(const std::string& path, const char* mode) {
   // fails as if the file were empty. A directory is no file: a message path
   // naming one must get the usage banner, not be taken for an empty message.
   struct stat st;
-  if (f_ && ::fstat(fileno(f_), &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool stated = f_ && ::fstat(fileno(f_), &st) == 0;
+  if (stated && S_ISDIR(st.st_mode)) {
     std::fclose(f_);
     f_ = nullptr;
     errno = EISDIR;
   }
   // Large blocks: a file of many megabytes goes in a few hundred system
   // calls instead of one per 4 KB. The C library takes the size only with a
-  // buffer of ours.
+  // buffer of ours. A small file only read is taken in one call all the
+  // same with a buffer a little larger than itself: most station files are
+  // a few lines, and a run opens many of them.
   if (f_) {
-    if (!buf_) buf_ = std::make_unique_for_overwrite<char[]>(kBlock);  // not zeroed: stdio fills it
-    std::setvbuf(f_, buf_.get(), _IOFBF, kBlock);
+    size_t want = kBlock;
+    if (!writing_ && stated && S_ISREG(st.st_mode) && st.st_size < static_cast<off_t>(kBlock))
+      want = std::max<size_t>(static_cast<size_t>(st.st_size) + 1, kSmallBlock);
+    if (buf_size_ < want) {
+      buf_ = std::make_unique_for_overwrite<char[]>(want);  // not zeroed: stdio fills it
+      buf_size_ = want;
+    }
+    std::setvbuf(f_, buf_.get(), _IOFBF, buf_size_);
   }
   return f_ != nullptr;
 }
@@ -95,12 +107,21 @@ int File::getc_text() {
 bool File::read_line(std::string& out, size_t limit) {
   out.clear();
   if (!f_) return false;
-  while (out.size() < limit) {
+  // Gathered on the stack and appended in pieces: a string grown a
+  // character at a time costs more than the reading.
+  char piece[256];
+  size_t n = 0;
+  while (out.size() + n < limit) {
     int c = getc_text();
     if (c == EOF) break;
-    out.push_back(static_cast<char>(c));
+    piece[n++] = static_cast<char>(c);
+    if (n == sizeof piece) {
+      out.append(piece, n);
+      n = 0;
+    }
     if (c == '\n') break;
   }
+  out.append(piece, n);
   return !out.empty();
 }
 

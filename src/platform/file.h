@@ -23,8 +23,10 @@ class File {
         text_(o.text_),
         writing_(o.writing_),
         best_effort_(o.best_effort_),
-        buf_(std::move(o.buf_)) {
+        buf_(std::move(o.buf_)),
+        buf_size_(o.buf_size_) {
     o.f_ = nullptr;
+    o.buf_size_ = 0;
   }
   File& operator=(File&& o) noexcept;
 
@@ -81,6 +83,7 @@ class File {
   bool writing_ = false;
   bool best_effort_ = false;
   std::unique_ptr<char[]> buf_;  // the C library's buffer, until close
+  size_t buf_size_ = 0;
 };
 
 }  // namespace plat

@@ -24,22 +24,31 @@ LineReader::LineReader(int fd, long long start, size_t block)
 LineReader::LineReader(Source source, size_t block)
     : source_(std::move(source)), block_(std::max<size_t>(block, 1)) {}
 
+// The block is filled before it is read, so it is not cleared first: a
+// reader is made for every file a run reads.
+void LineReader::grow(size_t cap) {
+  std::unique_ptr<char[]> bigger = std::make_unique_for_overwrite<char[]>(cap);
+  if (len_ > 0) std::memcpy(bigger.get(), buf_.get(), len_);
+  buf_ = std::move(bigger);
+  cap_ = cap;
+}
+
 // Makes at least `want` bytes available behind pos_, or all that is left.
 bool LineReader::fill(size_t want) {
   if (on_refill_) on_refill_();
   if (pos_ > 0) {
-    std::memmove(buf_.data(), buf_.data() + pos_, len_ - pos_);
+    std::memmove(buf_.get(), buf_.get() + pos_, len_ - pos_);
     len_ -= pos_;
     pos_ = 0;
   }
-  if (buf_.size() < std::max(want, block_)) buf_.resize(std::max(want, block_));
+  if (cap_ < std::max(want, block_)) grow(std::max(want, block_));
   while (len_ < want && !end_) {
-    size_t room = std::min(block_, buf_.size() - len_);
+    size_t room = std::min(block_, cap_ - len_);
     if (room == 0) {
-      buf_.resize(buf_.size() + block_);
+      grow(cap_ + block_);
       continue;
     }
-    size_t got = source_(buf_.data() + len_, room);
+    size_t got = source_(buf_.get() + len_, room);
     if (got == 0) end_ = true;
     len_ += got;
   }
@@ -57,7 +66,7 @@ bool LineReader::next(std::string_view& line, size_t limit) {
     line = {};
     return false;
   }
-  char* p = buf_.data() + pos_;
+  char* p = buf_.get() + pos_;
   const size_t look = std::min(avail, limit + 1);
   char* nl = static_cast<char*>(std::memchr(p, '\n', look));
   size_t raw, out;

@@ -13,15 +13,17 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace plat {
 
 // The block size for large reads and copies: big enough that a file of many
 // megabytes costs a few hundred system calls, small enough for any run.
 constexpr size_t kBlock = 64 * 1024;
+// The least a buffer sized to a small file gets: one page.
+constexpr size_t kSmallBlock = 4 * 1024;
 
 class LineReader {
  public:
@@ -56,11 +58,12 @@ class LineReader {
 
  private:
   bool fill(size_t want);
+  void grow(size_t cap);
   Source source_;
   std::function<void()> on_refill_;
   size_t block_;
-  std::vector<char> buf_;
-  size_t pos_ = 0, len_ = 0;
+  std::unique_ptr<char[]> buf_;
+  size_t cap_ = 0, pos_ = 0, len_ = 0;
   long long offset_ = 0;
   long long folded_ = 0;
   bool end_ = false;  // the source has nothing more

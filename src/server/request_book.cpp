@@ -4,8 +4,8 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "host/commit.h"
 #include "host/text.h"
@@ -60,19 +60,20 @@ bool RequestBook::open(Run& run, const std::string& who) {
   usable_ = true;
   // The book is searched a block of whole records at a time; the records
   // around the requester's are copied by the kernel when the book is written.
-  std::vector<char> buf(std::max<size_t>(plat::kBlock / kReqSize, 1) * kReqSize);
+  const size_t block = std::max<size_t>(plat::kBlock / kReqSize, 1) * kReqSize;
+  std::unique_ptr<char[]> buf = std::make_unique_for_overwrite<char[]>(block);
   long long at = 0;
   while (!found_) {
-    size_t got = book_.read(buf.data(), buf.size());
+    size_t got = book_.read(buf.get(), block);
     for (size_t i = 0; i + kReqSize <= got; i += kReqSize, at += kReqSize) {
-      req_s r = get_req(reinterpret_cast<const unsigned char*>(buf.data() + i));
+      req_s r = get_req(reinterpret_cast<const unsigned char*>(buf.get() + i));
       if (same_call(r, me)) {
         rec_ = r;
         found_ = true;
         break;
       }
     }
-    if (got < buf.size()) break;
+    if (got < block) break;
   }
   // Without the requester, a short last record is no record and is dropped;
   // with them, everything behind their record stays as it is.

@@ -23,6 +23,9 @@ bool LineReader::open(const std::string& path) {
         fd_ = -1;
         return false;
     }
+    // A small file still comes in one read, without clearing a whole block
+    // for it: parts and reports are a few KB, and a run reads many.
+    chunk_ = static_cast<size_t>(std::clamp<off_t>(st.st_size + 1, 4096, kChunk));
     return true;
 }
 
@@ -31,10 +34,10 @@ bool LineReader::fill() {
     buf_.erase(0, pos_);
     pos_ = 0;
     size_t old = buf_.size();
-    buf_.resize(old + 65536);
+    buf_.resize(old + chunk_);
     ssize_t r;
     do {
-        r = ::read(fd_, buf_.data() + old, 65536);
+        r = ::read(fd_, buf_.data() + old, chunk_);
     } while (r < 0 && errno == EINTR);
     if (r <= 0) {
         buf_.resize(old);

@@ -18,8 +18,10 @@ public:
     uint64_t lines_read() const { return count_; }
 
 private:
+    static constexpr size_t kChunk = 65536;
     bool fill();
     int fd_ = -1;
+    size_t chunk_ = kChunk;
     size_t max_;
     std::string buf_;
     size_t pos_ = 0;
