@@ -13,6 +13,7 @@
 #include <map>
 
 #include "cli.hpp"
+#include "platform/platform.h"
 #include "sevenplus/run_7plus.h"
 
 namespace fuzz {
@@ -129,18 +130,32 @@ void keep_tree(const std::string& root, const std::string& rel, std::map<std::st
   }
 }
 
-// Removes what is not kept, below `rel`.
-void drop_added(const std::string& root, const std::string& rel,
-                const std::map<std::string, Kept>& kept) {
-  for (const std::string& n : names_in(rel.empty() ? root : root + "/" + rel)) {
-    const std::string r = rel.empty() ? n : rel + "/" + n;
+// Removes what is not kept, below `rel` of the current directory. Paths
+// are taken from there and the kind of each entry from the listing: this
+// runs before every input, and the kernel's walk down the scratch
+// directory's own path and a stat per name were a large part of a run.
+void drop_added(const std::string& rel, const std::map<std::string, Kept>& kept) {
+  DIR* d = ::opendir(rel.empty() ? "." : rel.c_str());
+  if (!d) return;
+  std::vector<std::pair<std::string, bool>> entries;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    bool is_dir = e->d_type == DT_DIR;
+    if (e->d_type == DT_UNKNOWN) {
+      struct stat st;
+      const std::string r = rel.empty() ? n : rel + "/" + n;
+      is_dir = ::lstat(r.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    entries.emplace_back(rel.empty() ? n : rel + "/" + n, is_dir);
+  }
+  ::closedir(d);
+  for (const auto& [r, is_dir] : entries) {
     auto it = kept.find(r);
-    struct stat st;
-    const bool is_dir = ::lstat((root + "/" + r).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     if (it == kept.end() || it->second.dir != is_dir)
-      remove_path(root + "/" + r);
+      remove_path(r);
     else if (is_dir)
-      drop_added(root, r, kept);
+      drop_added(r, kept);
   }
 }
 
@@ -162,10 +177,10 @@ void restore(void (*lay)()) {
     keep_tree(root, "", *kept);
     return;
   }
-  drop_added(root, "", *kept);
+  drop_added("", *kept);
   // In path order: a directory comes back before what lies in it.
   for (auto& [rel, k] : *kept) {
-    const std::string path = root + "/" + rel;
+    const std::string& path = rel;
     struct stat st;
     const bool there = ::lstat(path.c_str(), &st) == 0;
     if (there && same(st, k.st)) continue;
@@ -281,6 +296,9 @@ Run station_run(const Station& st) {
   static int read_for = -1;
   if (read_for != st.num_per) {
     require(read_config(st.cfg_path, cfg) == ConfigResult::Ok, "station configuration");
+    // As a run does once it has its configuration: without it, every open
+    // looks up each component of the scratch directory's path again.
+    plat::pin_dirs({cfg.zeb, cfg.zeb_capture, cfg.MoveDir});
     read_for = st.num_per;
   }
   Run run;
@@ -301,3 +319,11 @@ void require(bool ok, const char* what) {
 }
 
 }  // namespace fuzz
+
+// AddressSanitizer's defaults for every target; $ASAN_OPTIONS still has the
+// last word. A freed block waits in quarantine before it is handed out
+// again, so that a use after free meets poisoned memory; with the default of
+// 256 MB every allocation lands on pages not touched for a long time, and
+// the page faults cost a quarter of a small parser's run. 16 MB still holds
+// what many runs free.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
