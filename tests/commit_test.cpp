@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <cctype>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <regex>
@@ -337,7 +338,9 @@ struct SyncCount : plat::RealDisk {
 struct Machine {
   Machine(const std::string& boot, long long now) { set(boot, now); }
   ~Machine() { Commit::set_machine("", 0); }
-  void set(const std::string& boot, long long now) { Commit::set_machine(boot, now); }
+  void set(const std::string& boot, long long now, long long booted = 0) {
+    Commit::set_machine(boot, now, booted);
+  }
 };
 
 // A log with one record done and synced: a new request book.
@@ -353,26 +356,37 @@ void make_log(const testutil::TempDir& d) {
 TEST(Commit, SmallTextsWaitUnsyncedUntilTheWindowClosesAndARestartChecksThem) {
   // Three runs close together each sync only their record; their texts are
   // left to the kernel. After a restart of the machine the next run checks
-  // each text against mail.in and sends again what is not there: nothing
-  // is lost, and what the host took before the restart goes twice.
+  // each text against mail.in and sends again what is not there, unless
+  // mail.in shows that the host took it before the restart.
   const std::string old_text = "old\n/EX\n", m1 = "one\n/EX\n", m2 = "two\n/EX\n",
                     m3 = "three\n/EX\n", all = old_text + m1 + m2 + m3;
+  // When mail.in as the next run finds it was last changed: before the
+  // three runs (their texts were lost, or reached the disk without
+  // changing it since), or by the host, before or after the restart.
+  enum Changed { kBefore, kHostBefore, kHostAfter };
   struct Case {
     const char* what;
-    const char* boot;       // of the next run
-    long long later;        // seconds after the first of the three
-    std::string mail_in;    // mail.in as the next run finds it, or "(none)"
+    const char* boot;  // of the next run
+    std::string mail_in;  // as the next run finds it, or "(none)"
+    Changed changed;
     std::string expect;
     bool restart_traced;
   };
   const Case cases[] = {
-      {"same boot, soon", "A", 5, all, all, false},
-      {"same boot, host took mail.in", "A", 5, "", "", false},
-      {"restart, everything reached the disk", "B", 5, all, all, true},
-      {"restart, every text lost", "B", 5, old_text, all, true},
-      {"restart, the last text torn", "B", 5, old_text + m1 + m2 + "th", all, true},
-      {"restart, host emptied mail.in before", "B", 5, "", m1 + m2 + m3, true},
-      {"restart, mail.in gone", "B", 5, "(none)", m1 + m2 + m3, true},
+      {"same boot", "A", all, kBefore, all, false},
+      {"same boot, host took mail.in", "A", "", kHostBefore, "", false},
+      {"restart, everything reached the disk", "B", all, kBefore, all, true},
+      {"restart, every text lost", "B", old_text, kBefore, all, true},
+      {"restart, the last text torn", "B", old_text + m1 + m2 + "th", kBefore, all, true},
+      {"restart, host emptied mail.in before it", "B", "", kHostBefore, "", true},
+      {"restart, host emptied mail.in after it", "B", "", kHostAfter, m1 + m2 + m3, true},
+      {"restart, mail.in gone", "B", "(none)", kHostBefore, m1 + m2 + m3, true},
+  };
+  const auto ns = [](fs::file_time_type t) {
+    return static_cast<long long>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::file_clock::to_sys(t).time_since_epoch())
+            .count());
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -387,20 +401,25 @@ TEST(Commit, SmallTextsWaitUnsyncedUntilTheWindowClosesAndARestartChecksThem) {
     EXPECT_EQ(count.full + count.dir, 0);
     EXPECT_EQ(count.data, 3);
     ASSERT_EQ(read_file(d / "mail.in"), all);
-    if (k.mail_in == "(none)")
-      fs::remove(plat::native(d / "mail.in"));
-    else
+    const std::string path = plat::native(d / "mail.in");
+    const auto appended = fs::last_write_time(path);
+    long long booted = ns(appended) - 1000;  // the host changes mail.in after the restart
+    if (k.mail_in == "(none)") {
+      fs::remove(path);
+    } else {
       write_file(d / "mail.in", k.mail_in);
-    m.set(k.boot, 1000 + k.later);
+      fs::last_write_time(path, k.changed == kBefore ? appended - std::chrono::seconds(60)
+                                                     : appended + std::chrono::seconds(1));
+      if (k.changed == kHostBefore) booted = ns(appended) + 2000000000LL;
+    }
+    m.set(k.boot, 1000 + 5, booted);
     ::Run run = commit_run(d);
     Commit::repair(run);
     const std::string trace = trace_of(run, d);
-    EXPECT_EQ(file_exists(plat::native(d / "mail.in")) ? read_file(d / "mail.in") : "(none)",
-              k.expect)
-        << trace;
+    EXPECT_EQ(file_exists(path) ? read_file(d / "mail.in") : "(none)", k.expect) << trace;
     EXPECT_EQ(trace.find("The machine restarted") != std::string::npos, k.restart_traced) << trace;
     // Checked once: a second restart finds nothing left to check.
-    m.set("C", 1000 + k.later);
+    m.set("C", 1000 + 5);
     publish_text(d, "five\n/EX\n");
     EXPECT_EQ(read_file(d / "mail.in"), k.expect + "five\n/EX\n");
   }

@@ -42,8 +42,11 @@
 //     made in and the files they appended to. A killed run loses nothing
 //     the kernel holds, so within the same boot they are done. After a
 //     restart of the machine the next run checks each of them as in rule 5,
-//     so that a text lost with the page cache goes again; one the host took
-//     before the restart goes twice. The window is closed (its files synced)
+//     so that a text lost with the page cache goes again; one not found in
+//     a file the host changed after the window and before the restart was
+//     taken by the host, and does not go again (the note keeps each file's
+//     time of change after the window's last append; a file taken after the
+//     restart cannot tell, and its texts go twice). The window is closed (its files synced)
 //     once it is 30 seconds old or 16 records long, before a record that
 //     syncs, and before the log starts over: when it is full, the next
 //     record starts a new series at its top.
@@ -250,6 +253,9 @@ struct Note {
   long long since = 0;
   unsigned mask = 0;
   std::string boot;
+  // Of each file the window appended to, its time of change right after
+  // the last append (nanoseconds; 0: not known).
+  long long changed[std::size(kTargets)] = {};
 };
 
 std::string format_state(const Note& n) {
@@ -257,6 +263,8 @@ std::string format_state(const Note& n) {
                                static_cast<unsigned long long>(n.series), n.seq, n.end,
                                n.chk_seq, n.chk_end, n.since, n.mask,
                                n.boot.empty() ? "-" : n.boot.c_str());
+  for (size_t i = 0; i < std::size(kTargets); ++i)
+    if (n.changed[i] > 0) body.insert(body.size() - 1, strprintf(" %zu:%lld", i, n.changed[i]));
   return body + end_line(body);
 }
 
@@ -272,9 +280,18 @@ std::optional<Note> parse_state(const std::string& text) {
   char boot[64];
   int used = 0;
   if (std::sscanf(line.c_str(), "state %16llx %llu %ld %llu %ld %lld %x %63s%n", &series, &n.seq,
-                  &n.end, &n.chk_seq, &n.chk_end, &n.since, &n.mask, boot, &used) == 8 &&
-      static_cast<size_t>(used) == line.size()) {
+                  &n.end, &n.chk_seq, &n.chk_end, &n.since, &n.mask, boot, &used) == 8) {
     n.boot = std::string(boot) == "-" ? "" : boot;
+    for (size_t at = static_cast<size_t>(used); at < line.size();) {
+      size_t i = 0;
+      long long t = 0;
+      int more = 0;
+      if (std::sscanf(line.c_str() + at, " %zu:%lld%n", &i, &t, &more) != 2 ||
+          i >= std::size(kTargets) || t <= 0)
+        return std::nullopt;
+      n.changed[i] = t;
+      at += static_cast<size_t>(more);
+    }
   } else if (std::sscanf(line.c_str(), "state %16llx %llu %ld%n", &series, &n.seq, &n.end,
                          &used) == 3 &&
              static_cast<size_t>(used) == line.size()) {
@@ -291,6 +308,7 @@ std::optional<Note> parse_state(const std::string& text) {
     n.chk_seq = n.seq;
     n.chk_end = n.end;
     n.mask = 0;
+    for (long long& t : n.changed) t = 0;
   }
   return n;
 }
@@ -299,6 +317,7 @@ std::optional<Note> parse_state(const std::string& text) {
 // gives none; then nothing is left unsynced) and the time.
 std::string fake_boot;
 std::time_t fake_now = 0;
+long long fake_booted_at = 0;
 
 const std::string& boot_id() {
   static const std::string id = [] {
@@ -324,6 +343,15 @@ const std::string& boot_id() {
 
 std::time_t now() { return fake_now ? fake_now : std::time(nullptr); }
 
+// When this boot began, on the clock of the files' times (nanoseconds).
+long long booted_at() {
+  if (fake_booted_at) return fake_booted_at;
+  struct timespec real, up;
+  ::clock_gettime(CLOCK_REALTIME, &real);
+  ::clock_gettime(CLOCK_BOOTTIME, &up);
+  return (real.tv_sec - up.tv_sec) * 1000000000LL + (real.tv_nsec - up.tv_nsec);
+}
+
 unsigned target_bit(const std::string& name) {
   for (size_t i = 0; i < std::size(kTargets); ++i)
     if (equal_nocase(name, kTargets[i])) return 1u << i;
@@ -345,7 +373,7 @@ struct Record {
 // The log file, open for reading and overwriting in place.
 class Log {
  public:
-  explicit Log(const std::string& dir) : path_(in_dir(dir, kIntent)) {}
+  explicit Log(const std::string& dir) : dir_(dir), path_(in_dir(dir, kIntent)) {}
 
   // Opens the log and finds the records not yet done. False when there is
   // no log of full size (none yet, or the file of an earlier version).
@@ -395,6 +423,22 @@ class Log {
     return fits(changes);
   }
   bool has_window() const { return note_.since != 0; }
+  // The files of the window changed after its last append and before this
+  // boot began: someone (the host taking the file) changed them after our
+  // texts were in the kernel's hands, so whoever did saw them. A text of
+  // the window not found in such a file was taken, not lost. Not known when
+  // a later record (not done) may have changed the file too.
+  unsigned taken_before_restart() const {
+    unsigned mask = 0;
+    if (!pending_.empty()) return 0;
+    const long long boot_began = booted_at();
+    for (size_t i = 0; i < std::size(kTargets); ++i) {
+      if (!(note_.mask & (1u << i)) || note_.changed[i] <= 0) continue;
+      std::optional<long long> t = plat::file_mtime_ns(in_dir(dir_, kTargets[i]));
+      if (t && *t > note_.changed[i] && *t < boot_began) mask |= 1u << i;
+    }
+    return mask;
+  }
   unsigned window_mask() const { return note_.mask; }
   // Every text of the window is synced: it closes (the note is written with
   // the next `done`, or by `note_window_closed`).
@@ -403,6 +447,7 @@ class Log {
     note_.chk_end = note_.end;
     note_.since = 0;
     note_.mask = 0;
+    for (long long& t : note_.changed) t = 0;
   }
   void note_window_closed() {
     close_window();
@@ -442,6 +487,11 @@ class Log {
       if (note_.since == 0) note_.since = static_cast<long long>(now());
       note_.mask |= mask;
       note_.boot = boot_id();
+      for (size_t i = 0; i < std::size(kTargets); ++i) {
+        if (!(mask & (1u << i))) continue;
+        std::optional<long long> t = plat::file_mtime_ns(in_dir(dir_, kTargets[i]));
+        note_.changed[i] = t ? *t : 0;
+      }
     } else if (note_.since == 0) {
       close_window();
     }
@@ -508,7 +558,7 @@ class Log {
       read_records(note_.chk_end, note_.chk_seq, note_.end, unsure_);
   }
 
-  std::string path_;
+  std::string dir_, path_;
   plat::File f_;
   Note note_;
   size_t written_ = 0;
@@ -550,8 +600,10 @@ long long ours_in_place(const std::string& target, long long before, const Commi
 }
 
 // Appends the text onto `target`, verified against what is there (rule 5).
+// With `taken`, a text of which nothing is in place was taken by the host
+// (see `taken_before_restart`) and is not sent again.
 bool carry_out_append(Run& run, const std::string& dir, const Commit::Change& c, bool again,
-                      bool sync) {
+                      bool sync, bool taken = false) {
   const std::string target = in_dir(dir, c.name);
   const std::string staged_path = in_dir(dir, c.staged);
   if (c.by_file && !plat::exists(staged_path)) {
@@ -574,9 +626,14 @@ bool carry_out_append(Run& run, const std::string& dir, const Commit::Change& c,
   const long long len = c.by_file ? c.len : static_cast<long long>(c.text.size());
   long long from = 0;  // what of our text is already in place
   auto now = plat::file_id(target);
-  if (now && (c.ino == 0 || now->ino == c.ino)) {
+  const bool same_file = now && (c.ino == 0 || now->ino == c.ino);
+  if (same_file) from = ours_in_place(target, c.ino == 0 ? 0 : c.size, c, in);
+  if (taken && from <= 0) {
+    run.trace("%s was taken by the host before the restart: not sent again\n", target.c_str());
+    return true;
+  }
+  if (same_file) {
     // The file as the record found it (or the one a first attempt made).
-    from = ours_in_place(target, c.ino == 0 ? 0 : c.size, c, in);
     if (from < 0) {
       from = 0;
       run.trace("%s changed since: adding the text at its end\n", target.c_str());
@@ -606,12 +663,13 @@ bool carry_out_append(Run& run, const std::string& dir, const Commit::Change& c,
 // `sync`, a record of small appends only leaves its texts to the kernel
 // (rule 6).
 bool carry_out(Run& run, const std::string& dir, const std::vector<Commit::Change>& changes,
-               bool again, bool sync = true) {
+               bool again, bool sync = true, unsigned taken = 0) {
   for (const Commit::Change& c : changes) {
     const std::string target = in_dir(dir, c.name);
     switch (c.kind) {
       case Commit::kAppend:
-        if (!carry_out_append(run, dir, c, again, sync)) return false;
+        if (!carry_out_append(run, dir, c, again, sync, (taken & target_bit(c.name)) != 0))
+          return false;
         break;
       case Commit::kReplace:
         // A staged replacement that is gone was renamed by an earlier attempt.
@@ -980,12 +1038,13 @@ void Commit::repair(Run& run) {
     if (!log.unsure().empty()) {
       // What the window's runs appended was never synced, and the machine
       // restarted since: each text is checked against what the file holds,
-      // and whatever is not there goes again. A text the host took before
-      // the restart cannot be told from a lost one, so it goes twice.
+      // and whatever is not there goes again, unless the file shows that
+      // the host took it before the restart.
       say(strprintf("The machine restarted: checking that what %zu run(s) sent is in place (%s)\n",
                     log.unsure().size(), intent.c_str()));
+      const unsigned taken = log.taken_before_restart();
       for (const Record& r : log.unsure()) {
-        if (!carry_out(run, dir, r.changes, true)) {
+        if (!carry_out(run, dir, r.changes, true, true, taken)) {
           say("Can't finish them; tried again by the next run\n");
           return;
         }
@@ -1053,9 +1112,10 @@ void Commit::repair(Run& run) {
   }
 }
 
-void Commit::set_machine(const std::string& boot_id, long long time) {
+void Commit::set_machine(const std::string& boot_id, long long time, long long booted) {
   fake_boot = boot_id;
   fake_now = static_cast<std::time_t>(time);
+  fake_booted_at = booted;
 }
 
 bool Commit::pending(const std::string& dir) {
