@@ -551,8 +551,10 @@ struct Scenario {
   int Num_per;
   std::string body;  // the message's body; empty for UPDATE
   // A Dirc file whose listing is too big to travel in the intent, and no
-  // mail.in (the host took it): the staged listing becomes mail.in.
+  // mail.in (the host took it): the staged listing becomes mail.in. With
+  // `onto`, mail.in is there and the listing is copied onto its end.
   bool big = false;
+  bool onto = false;
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.what; }
@@ -561,6 +563,7 @@ const Scenario kScenarios[] = {
     {"/ack", 0, "/ack\n"},
     {"/REQDIR", 0, "/REQDIR\n"},
     {"/REQDIR big", 0, "/REQDIR\n", true},
+    {"/REQDIR big onto mail.in", 0, "/REQDIR\n", true, true},
     {"/REQFIL whole", 0, "/REQFIL FRED.ZIP\n"},
     {"/REQFIL queued", 3, "/REQFIL FRED.ZIP\n/REQFIL FRED.ZIP P2\n"},
     {"UPDATE release", 2, ""},
@@ -585,7 +588,7 @@ struct FaultStation {
     env["FAKE7PLUS_SCRIPT"] = s.root() + "/encoder.sh";
     // Something already waits and was counted, so that a cut or a lost
     // count shows.
-    if (!sc.big) write_file(s.zeb() + "/mail.in", "SPQQ0ZZZ<QQ2OLD\nearlier\n\n/EX\n");
+    if (!sc.big || sc.onto) write_file(s.zeb() + "/mail.in", "SPQQ0ZZZ<QQ2OLD\nearlier\n\n/EX\n");
     write_file(s.zeb() + "/request.lst", "");
     if (sc.Num_per) {
       write_file(s.zeb() + "/mail.7", queued(1, 5));
@@ -593,7 +596,7 @@ struct FaultStation {
     }
     // An earlier run's record in the log: the run under test writes behind it.
     s.run({s.message("1000", "SPQQ0ZZZ<QQ3ACK\nHello\n\n/ack\n"), "-", "QQ0ZZZ"}, env);
-    if (sc.big) fs::remove(s.zeb() + "/mail.in");
+    if (sc.big && !sc.onto) fs::remove(s.zeb() + "/mail.in");
   }
   static testutil::StationConfig config(const Scenario& sc) {
     testutil::StationConfig c;
@@ -634,8 +637,9 @@ TEST_P(CommitFault, AtAnyDiskCallLeavesTheStationAsBeforeOrAsAfter) {
     ASSERT_NE(before, after) << sc.what;
     for (const char* mode : modes) {
       // A big listing is written by the same code as a small one; what
-      // differs is how it is published, where no write is made.
-      if (sc.big && std::strncmp(mode, "write", 5) == 0) continue;
+      // differs is how it is published: renamed into place (no write), or
+      // copied onto mail.in (a write).
+      if (sc.big && !sc.onto && std::strncmp(mode, "write", 5) == 0) continue;
       for (int n = 1; n < 5000; ++n) {
         char fault[64];
         std::snprintf(fault, sizeof fault, mode, n);
