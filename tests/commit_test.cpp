@@ -418,11 +418,48 @@ TEST(Commit, SmallTextsWaitUnsyncedUntilTheWindowClosesAndARestartChecksThem) {
     const std::string trace = trace_of(run, d);
     EXPECT_EQ(file_exists(path) ? read_file(d / "mail.in") : "(none)", k.expect) << trace;
     EXPECT_EQ(trace.find("The machine restarted") != std::string::npos, k.restart_traced) << trace;
-    // Checked once: a second restart finds nothing left to check.
-    m.set("C", 1000 + 5);
+    // Checked once: a second restart, with no change since, finds nothing
+    // to send again.
+    m.set("C", 1000 + 5, ns(fs::file_time_type::clock::now()) + 5000000000LL);
+    ::Run again = commit_run(d);
+    Commit::repair(again);
     publish_text(d, "five\n/EX\n");
     EXPECT_EQ(read_file(d / "mail.in"), k.expect + "five\n/EX\n");
   }
+}
+
+TEST(Commit, NoRunPublishesBehindTextsARestartCouldNotCheckYet) {
+  testutil::TempDir d;
+  Machine m("A", 1000);
+  write_file(d / "mail.in", "");
+  make_log(d);
+  publish_text(d, "one\n/EX\n");
+  write_file(d / "mail.in", "");  // lost in the power cut
+  fs::last_write_time(plat::native(d / "mail.in"),
+                      fs::file_time_type::clock::now() - std::chrono::hours(1));
+  m.set("B", 1005);
+  struct FailWrites : plat::RealDisk {
+    bool write(std::FILE*, std::string_view) override { return errno = EIO, false; }
+  } broken;
+  plat::set_disk(&broken);
+  {
+    ::Run run = commit_run(d);
+    Commit::repair(run);
+  }
+  plat::set_disk(nullptr);
+  EXPECT_EQ(read_file(d / "mail.in"), "");
+  // This run's own text waits: publishing it would close the window.
+  {
+    ::Run run = commit_run(d);
+    Commit c(d.path(), "t");
+    run.commit = &c;
+    write_file(append_target(run, "mail.in"), "two\n/EX\n");
+    EXPECT_FALSE(c.publish(run));
+  }
+  EXPECT_EQ(read_file(d / "mail.in"), "");
+  ::Run run = commit_run(d);
+  Commit::repair(run);
+  EXPECT_EQ(read_file(d / "mail.in"), "one\n/EX\n");
 }
 
 TEST(Commit, AnOldWindowIsSyncedByTheNextRunAndNotCheckedAfterARestart) {

@@ -966,7 +966,9 @@ bool Commit::publish(Run& run) {
     } else {
       staged = log.create(run, dir_);
     }
-  } else if (staged && !log.pending().empty()) {
+  } else if (staged && (!log.pending().empty() || !log.unsure().empty())) {
+    // Not behind records not finished, nor behind texts of before a restart
+    // that repair could not check yet: closing the window would drop them.
     run.trace("%s holds changes of a run that stopped, not yet finished\n", intent.c_str());
     staged = false;
   }
