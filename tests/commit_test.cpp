@@ -12,9 +12,11 @@
 #include <functional>
 #include <map>
 #include <cctype>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <regex>
+#include <sstream>
 
 #include "config/run.h"
 #include "platform/disk.h"
@@ -152,7 +154,8 @@ TEST(Commit, AFailedWriteInTheRunPublishesNothing) {
 }
 
 // Publishes in a child that stops (as if killed) at its `stop_at`th sync of
-// a file (data-only syncs and directory syncs not counted); the parent's
+// a file (data-only syncs and directory syncs not counted), or with
+// `stop_at` 0 at its first write once its record is on disk; the parent's
 // copy of the commit then lets go of what the child left.
 void publish_stopped(Commit& c, ::Run& run, int stop_at) {
   pid_t pid = ::fork();
@@ -163,7 +166,16 @@ void publish_stopped(Commit& c, ::Run& run, int stop_at) {
         if (++n == at) ::_exit(0);
         return RealDisk::sync(f);
       }
+      bool sync_data(std::FILE* f) override {
+        recorded = true;
+        return RealDisk::sync_data(f);
+      }
+      bool write(std::FILE* f, std::string_view s) override {
+        if (at == 0 && recorded) ::_exit(0);
+        return RealDisk::write(f, s);
+      }
       int at, n = 0;
+      bool recorded = false;
     } stop(stop_at);
     plat::set_disk(&stop);
     c.publish(run);
@@ -245,18 +257,18 @@ TEST(Commit, RepairFinishesAWholeIntentDropsATornOneAndClearsLeftovers) {
             std::string::npos);
 }
 
-// Publishes one run's text for mail.in. With `stop_at_sync`, the run stops
-// (as if killed) at that sync of a file after its record is on disk.
-void publish_text(const testutil::TempDir& d, const std::string& text, int stop_at_sync = 0) {
+// Publishes one run's text for mail.in. With `stop`, the run stops (as if
+// killed) once its record is on disk, before the text reaches mail.in.
+void publish_text(const testutil::TempDir& d, const std::string& text, bool stop = false) {
   ::Run run = commit_run(d);
   Commit c(d.path(), "t");
   run.commit = &c;
   write_file(append_target(run, "mail.in"), text);
-  if (!stop_at_sync) {
+  if (!stop) {
     ASSERT_TRUE(c.publish(run));
     return;
   }
-  publish_stopped(c, run, stop_at_sync);
+  publish_stopped(c, run, 0);
 }
 
 TEST(Commit, RecordsOfSeveralRunsAreVerifiedAgainstWhatTheFileHolds) {
@@ -286,7 +298,7 @@ TEST(Commit, RecordsOfSeveralRunsAreVerifiedAgainstWhatTheFileHolds) {
     testutil::TempDir d;
     write_file(d / "mail.in", old_text);
     for (const std::string& m : {m1, m2, m3}) publish_text(d, m);
-    publish_text(d, m4, 1);
+    publish_text(d, m4, true);
     ASSERT_EQ(read_file(d / "mail.in"), done);
     ASSERT_TRUE(Commit::pending(d.path()));
     if (k.lose_note) {
@@ -313,6 +325,211 @@ TEST(Commit, RecordsOfSeveralRunsAreVerifiedAgainstWhatTheFileHolds) {
   }
 }
 
+// Counts the syncs a run makes: full ones (a file's data and size), of a
+// file's data only (the log's records), of a directory.
+struct SyncCount : plat::RealDisk {
+  int full = 0, data = 0, dir = 0;
+  bool sync(std::FILE* f) override { return ++full, RealDisk::sync(f); }
+  bool sync_data(std::FILE* f) override { return ++data, RealDisk::sync_data(f); }
+  bool sync_dir(const std::string& d) override { return ++dir, RealDisk::sync_dir(d); }
+};
+
+// The machine as the commit sees it, put back after each test.
+struct Machine {
+  Machine(const std::string& boot, long long now) { set(boot, now); }
+  ~Machine() { Commit::set_machine("", 0); }
+  void set(const std::string& boot, long long now, long long booted = 0) {
+    Commit::set_machine(boot, now, booted);
+  }
+};
+
+// A log with one record done and synced: a new request book.
+void make_log(const testutil::TempDir& d) {
+  ::Run run = commit_run(d);
+  Commit c(d.path(), "t");
+  run.commit = &c;
+  write_file(begin_replace(run, "request.lst"), "");
+  end_replace(run, "request.lst", true);
+  ASSERT_TRUE(c.publish(run));
+}
+
+TEST(Commit, SmallTextsWaitUnsyncedUntilTheWindowClosesAndARestartChecksThem) {
+  // Three runs close together each sync only their record; their texts are
+  // left to the kernel. After a restart of the machine the next run checks
+  // each text against mail.in and sends again what is not there, unless
+  // mail.in shows that the host took it before the restart.
+  const std::string old_text = "old\n/EX\n", m1 = "one\n/EX\n", m2 = "two\n/EX\n",
+                    m3 = "three\n/EX\n", all = old_text + m1 + m2 + m3;
+  // When mail.in as the next run finds it was last changed: before the
+  // three runs (their texts were lost, or reached the disk without
+  // changing it since), or by the host, before or after the restart.
+  enum Changed { kBefore, kHostBefore, kHostAfter };
+  struct Case {
+    const char* what;
+    const char* boot;  // of the next run
+    std::string mail_in;  // as the next run finds it, or "(none)"
+    Changed changed;
+    std::string expect;
+    bool restart_traced;
+  };
+  const Case cases[] = {
+      {"same boot", "A", all, kBefore, all, false},
+      {"same boot, host took mail.in", "A", "", kHostBefore, "", false},
+      {"restart, everything reached the disk", "B", all, kBefore, all, true},
+      {"restart, every text lost", "B", old_text, kBefore, all, true},
+      {"restart, the last text torn", "B", old_text + m1 + m2 + "th", kBefore, all, true},
+      {"restart, host emptied mail.in before it", "B", "", kHostBefore, "", true},
+      {"restart, host emptied mail.in after it", "B", "", kHostAfter, m1 + m2 + m3, true},
+      {"restart, mail.in gone", "B", "(none)", kHostBefore, m1 + m2 + m3, true},
+  };
+  const auto ns = [](fs::file_time_type t) {
+    return static_cast<long long>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::file_clock::to_sys(t).time_since_epoch())
+            .count());
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    testutil::TempDir d;
+    Machine m("A", 1000);
+    write_file(d / "mail.in", old_text);
+    make_log(d);
+    SyncCount count;
+    plat::set_disk(&count);
+    for (const std::string& t : {m1, m2, m3}) publish_text(d, t);
+    plat::set_disk(nullptr);
+    EXPECT_EQ(count.full + count.dir, 0);
+    EXPECT_EQ(count.data, 3);
+    ASSERT_EQ(read_file(d / "mail.in"), all);
+    const std::string path = plat::native(d / "mail.in");
+    const auto appended = fs::last_write_time(path);
+    long long booted = ns(appended) - 1000;  // the host changes mail.in after the restart
+    if (k.mail_in == "(none)") {
+      fs::remove(path);
+    } else {
+      write_file(d / "mail.in", k.mail_in);
+      fs::last_write_time(path, k.changed == kBefore ? appended - std::chrono::seconds(60)
+                                                     : appended + std::chrono::seconds(1));
+      if (k.changed == kHostBefore) booted = ns(appended) + 2000000000LL;
+    }
+    m.set(k.boot, 1000 + 5, booted);
+    ::Run run = commit_run(d);
+    Commit::repair(run);
+    const std::string trace = trace_of(run, d);
+    EXPECT_EQ(file_exists(path) ? read_file(d / "mail.in") : "(none)", k.expect) << trace;
+    EXPECT_EQ(trace.find("The machine restarted") != std::string::npos, k.restart_traced) << trace;
+    // Checked once: a second restart, with no change since, finds nothing
+    // to send again.
+    m.set("C", 1000 + 5, ns(fs::file_time_type::clock::now()) + 5000000000LL);
+    ::Run again = commit_run(d);
+    Commit::repair(again);
+    publish_text(d, "five\n/EX\n");
+    EXPECT_EQ(read_file(d / "mail.in"), k.expect + "five\n/EX\n");
+  }
+}
+
+TEST(Commit, NoRunPublishesBehindTextsARestartCouldNotCheckYet) {
+  testutil::TempDir d;
+  Machine m("A", 1000);
+  write_file(d / "mail.in", "");
+  make_log(d);
+  publish_text(d, "one\n/EX\n");
+  write_file(d / "mail.in", "");  // lost in the power cut
+  fs::last_write_time(plat::native(d / "mail.in"),
+                      fs::file_time_type::clock::now() - std::chrono::hours(1));
+  m.set("B", 1005);
+  struct FailWrites : plat::RealDisk {
+    bool write(std::FILE*, std::string_view) override { return errno = EIO, false; }
+  } broken;
+  plat::set_disk(&broken);
+  {
+    ::Run run = commit_run(d);
+    Commit::repair(run);
+  }
+  plat::set_disk(nullptr);
+  EXPECT_EQ(read_file(d / "mail.in"), "");
+  // This run's own text waits: publishing it would close the window.
+  {
+    ::Run run = commit_run(d);
+    Commit c(d.path(), "t");
+    run.commit = &c;
+    write_file(append_target(run, "mail.in"), "two\n/EX\n");
+    EXPECT_FALSE(c.publish(run));
+  }
+  EXPECT_EQ(read_file(d / "mail.in"), "");
+  ::Run run = commit_run(d);
+  Commit::repair(run);
+  EXPECT_EQ(read_file(d / "mail.in"), "one\n/EX\n");
+}
+
+TEST(Commit, AnOldWindowIsSyncedByTheNextRunAndNotCheckedAfterARestart) {
+  testutil::TempDir d;
+  Machine m("A", 1000);
+  write_file(d / "mail.in", "");
+  make_log(d);
+  publish_text(d, "one\n/EX\n");
+  publish_text(d, "two\n/EX\n");  // left unsynced
+  // A minute later: the next run syncs mail.in before it adds to it.
+  m.set("A", 1060);
+  SyncCount count;
+  plat::set_disk(&count);
+  {
+    ::Run run = commit_run(d);
+    Commit::repair(run);
+  }
+  plat::set_disk(nullptr);
+  EXPECT_EQ(count.full, 1);
+  // The host takes mail.in; the machine restarts: nothing goes again.
+  write_file(d / "mail.in", "");
+  m.set("B", 1100);
+  ::Run run = commit_run(d);
+  Commit::repair(run);
+  EXPECT_EQ(read_file(d / "mail.in"), "");
+  EXPECT_EQ(trace_of(run, d).find("The machine restarted"), std::string::npos);
+}
+
+TEST(Commit, AWindowOfSixteenRecordsIsSyncedByTheNext) {
+  testutil::TempDir d;
+  Machine m("A", 1000);
+  write_file(d / "mail.in", "");
+  make_log(d);
+  SyncCount count;
+  plat::set_disk(&count);
+  for (int i = 0; i < 16; ++i) publish_text(d, "text\n/EX\n");
+  EXPECT_EQ(count.full, 0);
+  publish_text(d, "text\n/EX\n");
+  plat::set_disk(nullptr);
+  EXPECT_EQ(count.full, 1);
+}
+
+TEST(Commit, TheNoteOfTheEarlierVersionIsRead) {
+  // Its note of where the next record goes has no window: a station that
+  // updates resends nothing.
+  testutil::TempDir d;
+  write_file(d / "mail.in", "");
+  publish_text(d, "one\n/EX\n");
+  publish_text(d, "two\n/EX\n");
+  std::string log = read_file(d / "zeb-7.jnl");
+  const std::string note = log.substr(512, log.find('\n', 512) - 512);
+  std::istringstream fields(note);
+  std::string word, series, seq, end;
+  fields >> word >> series >> seq >> end;
+  const std::string body = "state " + series + " " + seq + " " + end + "\n";
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : body) h = (h ^ c) * 1099511628211ull;
+  char sum[32];
+  std::snprintf(sum, sizeof sum, "end %016llx\n", static_cast<unsigned long long>(h));
+  const std::string old_note = body + sum;
+  log.replace(512, 256, old_note + std::string(256 - old_note.size(), '\0'));
+  write_file(d / "zeb-7.jnl", log);
+  write_file(d / "mail.in", "");  // taken by the host
+  Machine m("B", 2000);
+  ::Run run = commit_run(d);
+  Commit::repair(run);
+  EXPECT_EQ(read_file(d / "mail.in"), "");
+  EXPECT_FALSE(Commit::pending(d.path()));
+}
+
 TEST(Commit, AFullLogStartsAgainAtItsTop) {
   testutil::TempDir d;
   std::string expect;
@@ -322,7 +539,7 @@ TEST(Commit, AFullLogStartsAgainAtItsTop) {
   while (text.size() < 20000) text += line + "\n";
   for (int i = 0; i < 30; ++i) {
     const std::string m = std::to_string(i) + text + "/EX\n";
-    publish_text(d, m, i == 29 ? 1 : 0);
+    publish_text(d, m, i == 29);
     if (i < 29) expect += m;
     ASSERT_EQ(read_file(d / "mail.in"), expect) << i;
     if (i == 29) expect += m;
@@ -371,8 +588,10 @@ struct Scenario {
   int Num_per;
   std::string body;  // the message's body; empty for UPDATE
   // A Dirc file whose listing is too big to travel in the intent, and no
-  // mail.in (the host took it): the staged listing becomes mail.in.
+  // mail.in (the host took it): the staged listing becomes mail.in. With
+  // `onto`, mail.in is there and the listing is copied onto its end.
   bool big = false;
+  bool onto = false;
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.what; }
@@ -381,6 +600,7 @@ const Scenario kScenarios[] = {
     {"/ack", 0, "/ack\n"},
     {"/REQDIR", 0, "/REQDIR\n"},
     {"/REQDIR big", 0, "/REQDIR\n", true},
+    {"/REQDIR big onto mail.in", 0, "/REQDIR\n", true, true},
     {"/REQFIL whole", 0, "/REQFIL FRED.ZIP\n"},
     {"/REQFIL queued", 3, "/REQFIL FRED.ZIP\n/REQFIL FRED.ZIP P2\n"},
     {"UPDATE release", 2, ""},
@@ -405,7 +625,7 @@ struct FaultStation {
     env["FAKE7PLUS_SCRIPT"] = s.root() + "/encoder.sh";
     // Something already waits and was counted, so that a cut or a lost
     // count shows.
-    if (!sc.big) write_file(s.zeb() + "/mail.in", "SPQQ0ZZZ<QQ2OLD\nearlier\n\n/EX\n");
+    if (!sc.big || sc.onto) write_file(s.zeb() + "/mail.in", "SPQQ0ZZZ<QQ2OLD\nearlier\n\n/EX\n");
     write_file(s.zeb() + "/request.lst", "");
     if (sc.Num_per) {
       write_file(s.zeb() + "/mail.7", queued(1, 5));
@@ -413,7 +633,7 @@ struct FaultStation {
     }
     // An earlier run's record in the log: the run under test writes behind it.
     s.run({s.message("1000", "SPQQ0ZZZ<QQ3ACK\nHello\n\n/ack\n"), "-", "QQ0ZZZ"}, env);
-    if (sc.big) fs::remove(s.zeb() + "/mail.in");
+    if (sc.big && !sc.onto) fs::remove(s.zeb() + "/mail.in");
   }
   static testutil::StationConfig config(const Scenario& sc) {
     testutil::StationConfig c;
@@ -454,8 +674,9 @@ TEST_P(CommitFault, AtAnyDiskCallLeavesTheStationAsBeforeOrAsAfter) {
     ASSERT_NE(before, after) << sc.what;
     for (const char* mode : modes) {
       // A big listing is written by the same code as a small one; what
-      // differs is how it is published, where no write is made.
-      if (sc.big && std::strncmp(mode, "write", 5) == 0) continue;
+      // differs is how it is published: renamed into place (no write), or
+      // copied onto mail.in (a write).
+      if (sc.big && !sc.onto && std::strncmp(mode, "write", 5) == 0) continue;
       for (int n = 1; n < 5000; ++n) {
         char fault[64];
         std::snprintf(fault, sizeof fault, mode, n);

@@ -72,6 +72,15 @@ bool FaultyDisk::truncate(const std::string& path, long long size) {
   return RealDisk::truncate(path, size);
 }
 
+long long FaultyDisk::copy(int in, long long from, long long len, int out, bool kernel) {
+  // A copy counts as a write, and a failing one gets half of the way.
+  const long long half = RealDisk::copy(in, from, len / 2, out, kernel);
+  if (half < 0) return -1;
+  if (hit(kWrite)) return -1;
+  const long long rest = RealDisk::copy(in, from + half, len - half, out, kernel);
+  return rest < 0 ? -1 : half + rest;
+}
+
 void install_fault_from_env() {
   const char* wanted = std::getenv("ZEB7_FAULT");
   if (!wanted) return;

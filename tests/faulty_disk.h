@@ -21,6 +21,7 @@ class FaultyDisk : public plat::RealDisk {
   bool rename(const std::string& from, const std::string& to) override;
   bool remove(const std::string& path) override;
   bool truncate(const std::string& path, long long size) override;
+  long long copy(int in, long long from, long long len, int out, bool kernel) override;
 
   bool fired() const { return fired_; }
   // Where to note that the fault fired (a file created then), for a parent

@@ -41,6 +41,13 @@ class Disk {
   // descriptor is open, and the kernel drops it when the process dies.
   // -1 when the file cannot be opened or locked.
   virtual int lock(const std::string& path) = 0;
+  // Copies `len` bytes of the open file `in` from offset `from` onto the
+  // open file `out` at its position, by the kernel (copy_file_range, then
+  // sendfile) when `kernel` and the file systems allow, else by reading and
+  // writing in large blocks. Returns the bytes copied (fewer when `in` is
+  // shorter), or -1, errno set, when reading or writing failed: some bytes
+  // may then have been written.
+  virtual long long copy(int in, long long from, long long len, int out, bool kernel) = 0;
 };
 
 // The system's disk: short writes and interrupted calls are resumed.
@@ -55,6 +62,7 @@ class RealDisk : public Disk {
   bool remove(const std::string& path) override;
   bool truncate(const std::string& path, long long size) override;
   int lock(const std::string& path) override;
+  long long copy(int in, long long from, long long len, int out, bool kernel) override;
 };
 
 // The disk every file call of this process uses.

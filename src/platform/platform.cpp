@@ -261,6 +261,12 @@ std::optional<std::time_t> file_time(const std::string& path) {
   return st.st_mtime;
 }
 
+std::optional<long long> file_mtime_ns(const std::string& path) {
+  struct stat st;
+  if (::stat(native(path).c_str(), &st) != 0) return std::nullopt;
+  return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
 bool set_file_time(const std::string& path, std::time_t t) {
   struct timespec ts[2];
   ts[0].tv_sec = t;

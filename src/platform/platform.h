@@ -79,6 +79,8 @@ bool truncate_file(const std::string& path, long long size);
 // Modification time, read and set.
 std::optional<std::time_t> file_time(const std::string& path);
 bool set_file_time(const std::string& path, std::time_t t);
+// The time of the last change to the file's data, in nanoseconds.
+std::optional<long long> file_mtime_ns(const std::string& path);
 
 // --- current directory -----------------------------------------------------
 
