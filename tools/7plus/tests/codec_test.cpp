@@ -41,12 +41,7 @@ TEST(SevenPlusCrc, CheckValuesAndLineChecksAgree) {
 // agree with the whole computation on every one of those changes, of good
 // lines, of a damaged one that a single change mends, and of junk.
 TEST(SevenPlusCrc, OneByteChangesCheckAsTheWholeLineDoes) {
-    Header h;
-    h.part = 2;
-    h.parts = 3;
-    h.dos_name = "TEXT5K.TXT";
-    h.file_size = 5032;
-    h.block_lines = 0x28;
+    const Header h{.part = 2, .parts = 3, .dos_name = "TEXT5K.TXT", .file_size = 5032, .block_lines = 0x28};
     std::string damaged = make_header(h, 40);
     damaged[20] = 'Q';
     std::mt19937 rng(3);
