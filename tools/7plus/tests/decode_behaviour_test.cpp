@@ -91,12 +91,17 @@ TEST(SevenPlusDecode, OneDamagedCharacterPerLineIsRepaired) {
 }
 
 TEST(SevenPlusDecode, DamagedHeaderCharacterIsRepaired) {
-    TempDir t;
-    stage_text5k(t.path());
-    auto lines = lines_of(read_file(t / "text5k.p02"));
-    lines[0][20] = 'Q';  // inside the 8.3 name
-    write_file(t / "text5k.p02", join(lines));
-    expect_text5k_decoded(t.path(), decode(t.path()));
+    // Inside the 8.3 name, the block size, the check character and the
+    // last check digit.
+    for (size_t pos : {20, 46, 66, 68}) {
+        TempDir t;
+        stage_text5k(t.path());
+        auto lines = lines_of(read_file(t / "text5k.p02"));
+        lines[0][pos] = lines[0][pos] == 'Q' ? 'R' : 'Q';
+        write_file(t / "text5k.p02", join(lines));
+        SCOPED_TRACE("at " + std::to_string(pos));
+        expect_text5k_decoded(t.path(), decode(t.path()));
+    }
 }
 
 TEST(SevenPlusDecode, TruncatedPartGivesReportAndNoOutputFile) {
