@@ -324,6 +324,6 @@ void require(bool ok, const char* what) {
 // last word. A freed block waits in quarantine before it is handed out
 // again, so that a use after free meets poisoned memory; with the default of
 // 256 MB every allocation lands on pages not touched for a long time, and
-// the page faults cost a quarter of a small parser's run. 16 MB still holds
-// what many runs free.
+// the page faults cost up to a quarter of a small parser's run. 16 MB still
+// holds what many runs free.
 extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
