@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -21,14 +22,17 @@ namespace fuzz {
 namespace fs = std::filesystem;
 
 std::vector<std::string> pieces(const uint8_t* data, size_t size, size_t max) {
-  std::vector<std::string> out(1);
-  for (size_t i = 0; i < size; ++i) {
-    char c = static_cast<char>(data[i]);
-    if (c == kCut && out.size() < max)
-      out.emplace_back();
-    else
-      out.back() += c;
+  std::vector<std::string> out;
+  const char* at = reinterpret_cast<const char*>(data);
+  const char* end = at + size;
+  // A piece at a time: parts of tens of KB are cut on every run.
+  while (at != end && out.size() + 1 < max) {
+    const char* cut = static_cast<const char*>(std::memchr(at, kCut, static_cast<size_t>(end - at)));
+    if (!cut) break;
+    out.emplace_back(at, cut);
+    at = cut + 1;
   }
+  out.emplace_back(at, end);
   return out;
 }
 
