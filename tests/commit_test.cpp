@@ -592,6 +592,8 @@ struct Scenario {
   // `onto`, mail.in is there and the listing is copied onto its end.
   bool big = false;
   bool onto = false;
+  // The host took mail.in before the run.
+  bool taken = false;
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.what; }
@@ -604,6 +606,8 @@ const Scenario kScenarios[] = {
     {"/REQFIL whole", 0, "/REQFIL FRED.ZIP\n"},
     {"/REQFIL queued", 3, "/REQFIL FRED.ZIP\n/REQFIL FRED.ZIP P2\n"},
     {"UPDATE release", 2, ""},
+    {"UPDATE release whole", 5, ""},
+    {"UPDATE release whole, no mail.in", 5, "", false, false, true},
 };
 
 // A station ready for the scenario, running the test build of zeb-7 (which
@@ -633,7 +637,7 @@ struct FaultStation {
     }
     // An earlier run's record in the log: the run under test writes behind it.
     s.run({s.message("1000", "SPQQ0ZZZ<QQ3ACK\nHello\n\n/ack\n"), "-", "QQ0ZZZ"}, env);
-    if (sc.big && !sc.onto) fs::remove(s.zeb() + "/mail.in");
+    if ((sc.big && !sc.onto) || sc.taken) fs::remove(s.zeb() + "/mail.in");
   }
   static testutil::StationConfig config(const Scenario& sc) {
     testutil::StationConfig c;
