@@ -327,7 +327,7 @@ int encode_file(const std::string& path, const EncodeOptions& opt, std::ostream&
     for (size_t i = 0; i < parts.size() && err == PartError::None; ++i) {
         const int p = parts[i];
         const bool first = !opt.join || i == 0, last = !opt.join || i + 1 == parts.size();
-        if (first && !pf.open(opt.out_dir, dir.fd)) err = PartError::Write;
+        if (first && !pf.open_unnamed(opt.out_dir, dir.fd)) err = PartError::Write;
         if (err == PartError::None) err = build_part(src, p, data, text, around.head(p), around.tail(p));
         if (err == PartError::None && !pf.write(text.buf.data(), text.size)) err = PartError::Write;
         if (err == PartError::None && last && !pf.commit(names[opt.join ? 0 : i])) err = PartError::Write;
