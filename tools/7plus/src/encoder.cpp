@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -78,24 +79,28 @@ enum class PartError { None, Read, Write };
 class InputWindow {
 public:
     InputWindow(int fd, uint64_t file_size, size_t part_bytes)
-        : fd_(fd), size_(file_size), buf_(std::max(part_bytes, kStretch / part_bytes * part_bytes)) {}
+        : fd_(fd),
+          size_(file_size),
+          capacity_(std::max(part_bytes, kStretch / part_bytes * part_bytes)),
+          buf_(std::make_unique_for_overwrite<uint8_t[]>(capacity_)) {}
     // The `len` bytes at `off`, `len` at most a part's; null on a read error.
     const uint8_t* get(uint64_t off, size_t len) {
         if (off < start_ || off + len > start_ + have_) {
-            const size_t want = static_cast<size_t>(std::min<uint64_t>(buf_.size(), size_ - off));
+            const size_t want = static_cast<size_t>(std::min<uint64_t>(capacity_, size_ - off));
             have_ = 0;
-            if (!read_exact(fd_, buf_.data(), want, off)) return nullptr;
+            if (!read_exact(fd_, buf_.get(), want, off)) return nullptr;
             start_ = off;
             have_ = want;
         }
-        return buf_.data() + (off - start_);
+        return buf_.get() + (off - start_);
     }
 
 private:
     static constexpr size_t kStretch = 256 * 1024;
     int fd_;
     uint64_t size_;
-    std::vector<uint8_t> buf_;
+    size_t capacity_;
+    std::unique_ptr<uint8_t[]> buf_;
     uint64_t start_ = 0;
     size_t have_ = 0;
 };
