@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstring>
 #include <regex>
+#include <sstream>
 
 #include "config/run.h"
 #include "platform/disk.h"
@@ -152,7 +153,8 @@ TEST(Commit, AFailedWriteInTheRunPublishesNothing) {
 }
 
 // Publishes in a child that stops (as if killed) at its `stop_at`th sync of
-// a file (data-only syncs and directory syncs not counted); the parent's
+// a file (data-only syncs and directory syncs not counted), or with
+// `stop_at` 0 at its first write once its record is on disk; the parent's
 // copy of the commit then lets go of what the child left.
 void publish_stopped(Commit& c, ::Run& run, int stop_at) {
   pid_t pid = ::fork();
@@ -163,7 +165,16 @@ void publish_stopped(Commit& c, ::Run& run, int stop_at) {
         if (++n == at) ::_exit(0);
         return RealDisk::sync(f);
       }
+      bool sync_data(std::FILE* f) override {
+        recorded = true;
+        return RealDisk::sync_data(f);
+      }
+      bool write(std::FILE* f, std::string_view s) override {
+        if (at == 0 && recorded) ::_exit(0);
+        return RealDisk::write(f, s);
+      }
       int at, n = 0;
+      bool recorded = false;
     } stop(stop_at);
     plat::set_disk(&stop);
     c.publish(run);
@@ -245,18 +256,18 @@ TEST(Commit, RepairFinishesAWholeIntentDropsATornOneAndClearsLeftovers) {
             std::string::npos);
 }
 
-// Publishes one run's text for mail.in. With `stop_at_sync`, the run stops
-// (as if killed) at that sync of a file after its record is on disk.
-void publish_text(const testutil::TempDir& d, const std::string& text, int stop_at_sync = 0) {
+// Publishes one run's text for mail.in. With `stop`, the run stops (as if
+// killed) once its record is on disk, before the text reaches mail.in.
+void publish_text(const testutil::TempDir& d, const std::string& text, bool stop = false) {
   ::Run run = commit_run(d);
   Commit c(d.path(), "t");
   run.commit = &c;
   write_file(append_target(run, "mail.in"), text);
-  if (!stop_at_sync) {
+  if (!stop) {
     ASSERT_TRUE(c.publish(run));
     return;
   }
-  publish_stopped(c, run, stop_at_sync);
+  publish_stopped(c, run, 0);
 }
 
 TEST(Commit, RecordsOfSeveralRunsAreVerifiedAgainstWhatTheFileHolds) {
@@ -286,7 +297,7 @@ TEST(Commit, RecordsOfSeveralRunsAreVerifiedAgainstWhatTheFileHolds) {
     testutil::TempDir d;
     write_file(d / "mail.in", old_text);
     for (const std::string& m : {m1, m2, m3}) publish_text(d, m);
-    publish_text(d, m4, 1);
+    publish_text(d, m4, true);
     ASSERT_EQ(read_file(d / "mail.in"), done);
     ASSERT_TRUE(Commit::pending(d.path()));
     if (k.lose_note) {
@@ -313,6 +324,156 @@ TEST(Commit, RecordsOfSeveralRunsAreVerifiedAgainstWhatTheFileHolds) {
   }
 }
 
+// Counts the syncs a run makes: full ones (a file's data and size), of a
+// file's data only (the log's records), of a directory.
+struct SyncCount : plat::RealDisk {
+  int full = 0, data = 0, dir = 0;
+  bool sync(std::FILE* f) override { return ++full, RealDisk::sync(f); }
+  bool sync_data(std::FILE* f) override { return ++data, RealDisk::sync_data(f); }
+  bool sync_dir(const std::string& d) override { return ++dir, RealDisk::sync_dir(d); }
+};
+
+// The machine as the commit sees it, put back after each test.
+struct Machine {
+  Machine(const std::string& boot, long long now) { set(boot, now); }
+  ~Machine() { Commit::set_machine("", 0); }
+  void set(const std::string& boot, long long now) { Commit::set_machine(boot, now); }
+};
+
+// A log with one record done and synced: a new request book.
+void make_log(const testutil::TempDir& d) {
+  ::Run run = commit_run(d);
+  Commit c(d.path(), "t");
+  run.commit = &c;
+  write_file(begin_replace(run, "request.lst"), "");
+  end_replace(run, "request.lst", true);
+  ASSERT_TRUE(c.publish(run));
+}
+
+TEST(Commit, SmallTextsWaitUnsyncedUntilTheWindowClosesAndARestartChecksThem) {
+  // Three runs close together each sync only their record; their texts are
+  // left to the kernel. After a restart of the machine the next run checks
+  // each text against mail.in and sends again what is not there: nothing
+  // is lost, and what the host took before the restart goes twice.
+  const std::string old_text = "old\n/EX\n", m1 = "one\n/EX\n", m2 = "two\n/EX\n",
+                    m3 = "three\n/EX\n", all = old_text + m1 + m2 + m3;
+  struct Case {
+    const char* what;
+    const char* boot;       // of the next run
+    long long later;        // seconds after the first of the three
+    std::string mail_in;    // mail.in as the next run finds it, or "(none)"
+    std::string expect;
+    bool restart_traced;
+  };
+  const Case cases[] = {
+      {"same boot, soon", "A", 5, all, all, false},
+      {"same boot, host took mail.in", "A", 5, "", "", false},
+      {"restart, everything reached the disk", "B", 5, all, all, true},
+      {"restart, every text lost", "B", 5, old_text, all, true},
+      {"restart, the last text torn", "B", 5, old_text + m1 + m2 + "th", all, true},
+      {"restart, host emptied mail.in before", "B", 5, "", m1 + m2 + m3, true},
+      {"restart, mail.in gone", "B", 5, "(none)", m1 + m2 + m3, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    testutil::TempDir d;
+    Machine m("A", 1000);
+    write_file(d / "mail.in", old_text);
+    make_log(d);
+    SyncCount count;
+    plat::set_disk(&count);
+    for (const std::string& t : {m1, m2, m3}) publish_text(d, t);
+    plat::set_disk(nullptr);
+    EXPECT_EQ(count.full + count.dir, 0);
+    EXPECT_EQ(count.data, 3);
+    ASSERT_EQ(read_file(d / "mail.in"), all);
+    if (k.mail_in == "(none)")
+      fs::remove(plat::native(d / "mail.in"));
+    else
+      write_file(d / "mail.in", k.mail_in);
+    m.set(k.boot, 1000 + k.later);
+    ::Run run = commit_run(d);
+    Commit::repair(run);
+    const std::string trace = trace_of(run, d);
+    EXPECT_EQ(file_exists(plat::native(d / "mail.in")) ? read_file(d / "mail.in") : "(none)",
+              k.expect)
+        << trace;
+    EXPECT_EQ(trace.find("The machine restarted") != std::string::npos, k.restart_traced) << trace;
+    // Checked once: a second restart finds nothing left to check.
+    m.set("C", 1000 + k.later);
+    publish_text(d, "five\n/EX\n");
+    EXPECT_EQ(read_file(d / "mail.in"), k.expect + "five\n/EX\n");
+  }
+}
+
+TEST(Commit, AnOldWindowIsSyncedByTheNextRunAndNotCheckedAfterARestart) {
+  testutil::TempDir d;
+  Machine m("A", 1000);
+  write_file(d / "mail.in", "");
+  make_log(d);
+  publish_text(d, "one\n/EX\n");
+  publish_text(d, "two\n/EX\n");  // left unsynced
+  // A minute later: the next run syncs mail.in before it adds to it.
+  m.set("A", 1060);
+  SyncCount count;
+  plat::set_disk(&count);
+  {
+    ::Run run = commit_run(d);
+    Commit::repair(run);
+  }
+  plat::set_disk(nullptr);
+  EXPECT_EQ(count.full, 1);
+  // The host takes mail.in; the machine restarts: nothing goes again.
+  write_file(d / "mail.in", "");
+  m.set("B", 1100);
+  ::Run run = commit_run(d);
+  Commit::repair(run);
+  EXPECT_EQ(read_file(d / "mail.in"), "");
+  EXPECT_EQ(trace_of(run, d).find("The machine restarted"), std::string::npos);
+}
+
+TEST(Commit, AWindowOfSixteenRecordsIsSyncedByTheNext) {
+  testutil::TempDir d;
+  Machine m("A", 1000);
+  write_file(d / "mail.in", "");
+  make_log(d);
+  SyncCount count;
+  plat::set_disk(&count);
+  for (int i = 0; i < 16; ++i) publish_text(d, "text\n/EX\n");
+  EXPECT_EQ(count.full, 0);
+  publish_text(d, "text\n/EX\n");
+  plat::set_disk(nullptr);
+  EXPECT_EQ(count.full, 1);
+}
+
+TEST(Commit, TheNoteOfTheEarlierVersionIsRead) {
+  // Its note of where the next record goes has no window: a station that
+  // updates resends nothing.
+  testutil::TempDir d;
+  write_file(d / "mail.in", "");
+  publish_text(d, "one\n/EX\n");
+  publish_text(d, "two\n/EX\n");
+  std::string log = read_file(d / "zeb-7.jnl");
+  const std::string note = log.substr(512, log.find('\n', 512) - 512);
+  std::istringstream fields(note);
+  std::string word, series, seq, end;
+  fields >> word >> series >> seq >> end;
+  const std::string body = "state " + series + " " + seq + " " + end + "\n";
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : body) h = (h ^ c) * 1099511628211ull;
+  char sum[32];
+  std::snprintf(sum, sizeof sum, "end %016llx\n", static_cast<unsigned long long>(h));
+  const std::string old_note = body + sum;
+  log.replace(512, 256, old_note + std::string(256 - old_note.size(), '\0'));
+  write_file(d / "zeb-7.jnl", log);
+  write_file(d / "mail.in", "");  // taken by the host
+  Machine m("B", 2000);
+  ::Run run = commit_run(d);
+  Commit::repair(run);
+  EXPECT_EQ(read_file(d / "mail.in"), "");
+  EXPECT_FALSE(Commit::pending(d.path()));
+}
+
 TEST(Commit, AFullLogStartsAgainAtItsTop) {
   testutil::TempDir d;
   std::string expect;
@@ -322,7 +483,7 @@ TEST(Commit, AFullLogStartsAgainAtItsTop) {
   while (text.size() < 20000) text += line + "\n";
   for (int i = 0; i < 30; ++i) {
     const std::string m = std::to_string(i) + text + "/EX\n";
-    publish_text(d, m, i == 29 ? 1 : 0);
+    publish_text(d, m, i == 29);
     if (i < 29) expect += m;
     ASSERT_EQ(read_file(d / "mail.in"), expect) << i;
     if (i == 29) expect += m;

@@ -21,27 +21,40 @@
 //     one stays in its staged file, which the record names with its size.
 //     Memory does not grow with the size of what a run appends.
 //  5. After the commit point the run only carries out its record: append
-//     each text and sync the file; rename each staged replacement over its
-//     target; remove what goes; sync the directory when names changed. An
-//     append is verified against what the file holds, so that the record can
-//     be carried out again whenever it is found: our text already in place
-//     is left alone, a torn or missing tail of it is completed, and in every
-//     other case (the file emptied, replaced, or changed by someone else
-//     since) the whole text goes at the end. Nothing is ever cut or written
-//     over; a message may reach the host twice, never half or not at all.
-//  6. A record is done when every step of it is carried out and synced.
-//     Then, and only then, a note of where the next record goes ("state",
-//     near the top of the log) is overwritten, without a sync of its own,
-//     and the staged files the record named are removed. A note lost in a
-//     power cut only makes the next run carry out records again (rule 5).
-//     When the log is full, the next record starts a new series at its top.
+//     each text; rename each staged replacement over its target; remove
+//     what goes. An append is verified against what the file holds, so
+//     that the record can be carried out again whenever it is found: our
+//     text already in place is left alone, a torn or missing tail of it is
+//     completed, and in every other case (the file emptied, replaced, or
+//     changed by someone else since) the whole text goes at the end.
+//     Nothing is ever cut or written over; a message may reach the host
+//     twice, never half or not at all.
+//  6. A record is done when every step of it is carried out. Then, and
+//     only then, a note of where the next record goes ("state", near the
+//     top of the log) is overwritten, without a sync of its own, and the
+//     staged files the record named are removed. A note lost in a power cut
+//     only makes the next run carry out records again (rule 5).
+//     Most records sync what they changed (each appended file, and the
+//     directory when names changed) before they are done. A record of small
+//     appends only (an acknowledgement, a reply) leaves its texts to the
+//     kernel: the record holds them whole, so one sync makes such a run
+//     safe. The note keeps the window of those records, the boot they were
+//     made in and the files they appended to. A killed run loses nothing
+//     the kernel holds, so within the same boot they are done. After a
+//     restart of the machine the next run checks each of them as in rule 5,
+//     so that a text lost with the page cache goes again; one the host took
+//     before the restart goes twice. The window is closed (its files synced)
+//     once it is 30 seconds old or 16 records long, before a record that
+//     syncs, and before the log starts over: when it is full, the next
+//     record starts a new series at its top.
 //  7. The next run repairs first (under the lock): every record after the
-//     note is carried out again, in order; a torn one is ignored (nothing
-//     of it was published); then staged files, old staging names
-//     ("request.new", "mail.7n"), "7presu" and the 7plus work directories
-//     left by any run are removed. We finish rather than undo, since the
-//     staged files are whole. A record that cannot be finished stays, and
-//     no run publishes behind it.
+//     note is carried out again, in order, and after a restart every record
+//     of the window is checked; a torn one is ignored (nothing of it was
+//     published); then staged files, old staging names ("request.new",
+//     "mail.7n"), "7presu" and the 7plus work directories left by any run
+//     are removed. We finish rather than undo, since the staged files are
+//     whole. A record that cannot be finished stays, and no run publishes
+//     behind it.
 //  8. A run in which any write, sync or close of a file it writes failed
 //     publishes nothing and says so in its trace: what it would send may be
 //     cut, and what it would count may not have been sent. A record whose
@@ -55,6 +68,7 @@
 // with them, and a record whose checksum fails is only ignored.
 #include "host/commit.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,6 +76,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -92,6 +107,11 @@ constexpr long kStateAt = 512;
 constexpr long kFirstRecord = 4096;
 constexpr long kLogSize = 256 * 1024;
 constexpr long kRecordMax = kInlineMax + 16 * 1024;
+// How long, and for how many runs, texts may wait unsynced (rule 6): about
+// the time the kernel keeps written data before it writes it out by itself,
+// and few enough texts that sending them again after a restart is no harm.
+constexpr long long kWindowSeconds = 30;
+constexpr unsigned long long kWindowRecords = 16;
 
 // The station files a commit may change; no record names any other.
 constexpr const char* kTargets[] = {"mail.in",     "mail.7",   "numb.7",
@@ -217,10 +237,97 @@ std::string format_record(uint64_t series, unsigned long long seq,
 }
 
 // The note of where the next record goes: a hint, checked by its checksum.
-std::string format_state(uint64_t series, unsigned long long seq, long end) {
-  std::string body = strprintf("state %016llx %llu %ld\n", static_cast<unsigned long long>(series),
-                               seq, end);
+// It also tells of the window (rule 6): the records from `chk_seq` (at
+// `chk_end`) up to `seq` whose appended texts were not synced, the first of
+// them carried out at `since` (0: no window), the station files they
+// appended to (`mask`, by their place in kTargets), in the boot `boot`.
+struct Note {
+  uint64_t series = 0;
+  unsigned long long seq = 0;
+  long end = kFirstRecord;
+  unsigned long long chk_seq = 0;
+  long chk_end = kFirstRecord;
+  long long since = 0;
+  unsigned mask = 0;
+  std::string boot;
+};
+
+std::string format_state(const Note& n) {
+  std::string body = strprintf("state %016llx %llu %ld %llu %ld %lld %x %s\n",
+                               static_cast<unsigned long long>(n.series), n.seq, n.end,
+                               n.chk_seq, n.chk_end, n.since, n.mask,
+                               n.boot.empty() ? "-" : n.boot.c_str());
   return body + end_line(body);
+}
+
+// The note read back; an earlier version's note (series, next record, its
+// place) tells of no window, since that version synced every text.
+std::optional<Note> parse_state(const std::string& text) {
+  const size_t nl = text.find('\n');
+  if (nl == std::string::npos || text.compare(nl + 1, 21, end_line(text.substr(0, nl + 1))) != 0)
+    return std::nullopt;
+  const std::string line = text.substr(0, nl);
+  Note n;
+  unsigned long long series = 0;
+  char boot[64];
+  int used = 0;
+  if (std::sscanf(line.c_str(), "state %16llx %llu %ld %llu %ld %lld %x %63s%n", &series, &n.seq,
+                  &n.end, &n.chk_seq, &n.chk_end, &n.since, &n.mask, boot, &used) == 8 &&
+      static_cast<size_t>(used) == line.size()) {
+    n.boot = std::string(boot) == "-" ? "" : boot;
+  } else if (std::sscanf(line.c_str(), "state %16llx %llu %ld%n", &series, &n.seq, &n.end,
+                         &used) == 3 &&
+             static_cast<size_t>(used) == line.size()) {
+    n.chk_seq = n.seq;
+    n.chk_end = n.end;
+  } else {
+    return std::nullopt;
+  }
+  n.series = series;
+  const bool sane = n.end >= kFirstRecord && n.end <= kLogSize && n.chk_end >= kFirstRecord &&
+                    n.chk_end <= n.end && n.chk_seq <= n.seq && n.since >= 0;
+  if (!sane) return std::nullopt;
+  if (n.since == 0) {
+    n.chk_seq = n.seq;
+    n.chk_end = n.end;
+    n.mask = 0;
+  }
+  return n;
+}
+
+// The machine as the window sees it: this boot's id (empty where the kernel
+// gives none; then nothing is left unsynced) and the time.
+std::string fake_boot;
+std::time_t fake_now = 0;
+
+const std::string& boot_id() {
+  static const std::string id = [] {
+    // The kernel's file, not a station file: read directly, not through the
+    // disk seam whose faults stand for the station's disk.
+    std::string s;
+    char buf[64];
+    const int fd = ::open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      const ssize_t got = ::read(fd, buf, sizeof buf);
+      if (got > 0) s.assign(buf, static_cast<size_t>(got));
+      ::close(fd);
+    }
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    const bool plain = !s.empty() && s.size() <= 63 &&
+                       std::all_of(s.begin(), s.end(), [](char c) {
+                         return std::isxdigit(static_cast<unsigned char>(c)) || c == '-';
+                       });
+    return plain ? s : std::string();
+  }();
+  return fake_boot.empty() ? id : fake_boot;
+}
+
+std::time_t now() { return fake_now ? fake_now : std::time(nullptr); }
+
+unsigned target_bit(const std::string& name) {
+  for (size_t i = 0; i < std::size(kTargets); ++i)
+    if (equal_nocase(name, kTargets[i])) return 1u << i;
+  return 0;
 }
 
 uint64_t fresh_series() {
@@ -248,7 +355,11 @@ class Log {
     find_pending();
     return true;
   }
+  // Records after the note: not done.
   const std::vector<Record>& pending() const { return pending_; }
+  // Records of the window when the machine restarted since: done, but what
+  // they appended may have been lost with the page cache.
+  const std::vector<Record>& unsure() const { return unsure_; }
 
   // Makes a new, empty log of full size, all its blocks written and synced.
   bool create(Run& run, const std::string& dir) {
@@ -261,10 +372,41 @@ class Log {
     ok = f.close() && ok;
     ok = ok && plat::sync_dir(dir) && f_.open(path_, "r+b");
     if (!ok) run.trace("Can't create %s\n", path_.c_str());
-    series_ = fresh_series();
-    seq_ = 0;
-    end_ = kFirstRecord;
+    note_ = Note{};
+    note_.series = fresh_series();
     return ok;
+  }
+
+  // True when a record of `changes` may leave its texts unsynced: the
+  // window is young, in this boot, and the record fits behind it (a log
+  // that starts over first needs the window synced).
+  bool fits(const std::vector<Commit::Change>& changes) const {
+    const size_t size = format_record(note_.series, note_.seq, changes).size();
+    return note_.end + static_cast<long>(size) <= kLogSize;
+  }
+  bool may_defer(const std::vector<Commit::Change>& changes) const {
+    if (boot_id().empty()) return false;
+    if (note_.since != 0) {
+      const long long age = static_cast<long long>(now()) - note_.since;
+      if (note_.boot != boot_id() || age < 0 || age > kWindowSeconds ||
+          note_.seq - note_.chk_seq >= kWindowRecords)
+        return false;
+    }
+    return fits(changes);
+  }
+  bool has_window() const { return note_.since != 0; }
+  unsigned window_mask() const { return note_.mask; }
+  // Every text of the window is synced: it closes (the note is written with
+  // the next `done`, or by `note_window_closed`).
+  void close_window() {
+    note_.chk_seq = note_.seq;
+    note_.chk_end = note_.end;
+    note_.since = 0;
+    note_.mask = 0;
+  }
+  void note_window_closed() {
+    close_window();
+    write_note();
   }
 
   // Writes the record of `changes` where the next one goes (at the top,
@@ -272,35 +414,50 @@ class Log {
   // point. On failure the record is blotted out; false, and `blotted` tells
   // whether that worked.
   bool write(const std::vector<Commit::Change>& changes, bool& blotted) {
-    std::string rec = format_record(series_, seq_, changes);
-    if (end_ + static_cast<long>(rec.size()) > kLogSize) {
-      series_ = fresh_series();
-      seq_ = 0;
-      end_ = kFirstRecord;
-      rec = format_record(series_, seq_, changes);
+    std::string rec = format_record(note_.series, note_.seq, changes);
+    if (note_.end + static_cast<long>(rec.size()) > kLogSize) {
+      // Only with no window: its records are overwritten from here on.
+      note_ = Note{};
+      note_.series = fresh_series();
+      rec = format_record(note_.series, note_.seq, changes);
     }
     blotted = true;
-    if (f_.seek(end_) && f_.write(rec) && f_.sync_data()) {
+    if (f_.seek(note_.end) && f_.write(rec) && f_.sync_data()) {
       written_ = rec.size();
       return true;
     }
     const std::string blot(64, '\0');
-    blotted = f_.seek(end_) && f_.write(blot) && f_.sync_data();
+    blotted = f_.seek(note_.end) && f_.write(blot) && f_.sync_data();
     return false;
   }
 
   // Notes that the record at the end (just written, or pending) is done.
-  void done(size_t size) {
-    end_ += static_cast<long>(size);
-    ++seq_;
-    if (f_.seek(kStateAt)) f_.write(format_state(series_, seq_, end_));
-    // The note needs no sync; it reaches the disk with the next record's.
-    f_.flush();
+  // With `unsynced` (the texts it appended to the files in `mask`), it joins
+  // the window; a record done with everything synced leaves the window as
+  // it is, or moves its start along when there is none.
+  void done(size_t size, bool unsynced = false, unsigned mask = 0) {
+    note_.end += static_cast<long>(size);
+    ++note_.seq;
+    if (unsynced) {
+      if (note_.since == 0) note_.since = static_cast<long long>(now());
+      note_.mask |= mask;
+      note_.boot = boot_id();
+    } else if (note_.since == 0) {
+      close_window();
+    }
+    write_note();
   }
   size_t written() const { return written_; }
 
  private:
   static constexpr long kBlockOf = 64 * 1024;
+
+  // The note needs no sync: lost in a power cut, the next run only carries
+  // out records again (rule 5).
+  void write_note() {
+    if (f_.seek(kStateAt)) f_.write(format_state(note_));
+    f_.flush();
+  }
 
   std::string read_at(long at, size_t n) {
     std::string out(n, '\0');
@@ -320,47 +477,42 @@ class Log {
     return r;
   }
 
+  // The records of the series from `at` (numbered from `seq`) up to `stop`.
+  void read_records(long at, unsigned long long seq, long stop, std::vector<Record>& out) {
+    while (at < stop) {
+      std::optional<Record> r = read_record(at, note_.series, seq + out.size());
+      if (!r) break;
+      at += static_cast<long>(r->size);
+      out.push_back(std::move(*r));
+    }
+  }
+
   // The note says where the next record goes. Without a note of the series
   // that starts at the top (none, a torn one, or one left from an earlier
   // series), every record of that series is taken as not done.
   void find_pending() {
-    seq_ = 0;
-    end_ = kFirstRecord;
+    note_ = Note{};
     const std::string top = read_at(kFirstRecord, 48);
     unsigned long long first = 0, zero = 1;
     if (std::sscanf(top.c_str(), "ZEB-7 intent 2 %16llx %llu\n", &first, &zero) != 2 ||
         zero != 0) {
       // No series yet: the first record starts one.
-      series_ = fresh_series();
+      note_.series = fresh_series();
     } else {
-      series_ = first;
-      const std::string note = read_at(kStateAt, 96);
-      unsigned long long series = 0, seq = 0;
-      long end = 0;
-      const size_t nl = note.find('\n');
-      if (nl != std::string::npos &&
-          std::sscanf(note.c_str(), "state %16llx %llu %ld", &series, &seq, &end) == 3 &&
-          note.compare(nl + 1, 21, end_line(note.substr(0, nl + 1))) == 0 && series == first &&
-          end >= kFirstRecord && end <= kLogSize) {
-        seq_ = seq;
-        end_ = end;
-      }
+      note_.series = first;
+      std::optional<Note> note = parse_state(read_at(kStateAt, 256));
+      if (note && note->series == first) note_ = *note;
     }
-    for (long at = end_; at < kLogSize;) {
-      std::optional<Record> r = read_record(at, series_, seq_ + pending_.size());
-      if (!r) break;
-      at += static_cast<long>(r->size);
-      pending_.push_back(std::move(*r));
-    }
+    read_records(note_.end, note_.seq, kLogSize, pending_);
+    if (note_.since != 0 && note_.boot != boot_id())
+      read_records(note_.chk_end, note_.chk_seq, note_.end, unsure_);
   }
 
   std::string path_;
   plat::File f_;
-  uint64_t series_ = 0;
-  unsigned long long seq_ = 0;
-  long end_ = kFirstRecord;
+  Note note_;
   size_t written_ = 0;
-  std::vector<Record> pending_;
+  std::vector<Record> pending_, unsure_;
 };
 
 // Compares `n` bytes of `a` from `a_at` with `b` from `b_at`; true when equal.
@@ -398,7 +550,8 @@ long long ours_in_place(const std::string& target, long long before, const Commi
 }
 
 // Appends the text onto `target`, verified against what is there (rule 5).
-bool carry_out_append(Run& run, const std::string& dir, const Commit::Change& c, bool again) {
+bool carry_out_append(Run& run, const std::string& dir, const Commit::Change& c, bool again,
+                      bool sync) {
   const std::string target = in_dir(dir, c.name);
   const std::string staged_path = in_dir(dir, c.staged);
   if (c.by_file && !plat::exists(staged_path)) {
@@ -443,20 +596,22 @@ bool carry_out_append(Run& run, const std::string& dir, const Commit::Change& c,
   }
   bool ok = c.by_file ? plat::copy_range(in, from, len - from, out) == len - from
                       : out.write(std::string_view(c.text).substr(static_cast<size_t>(from)));
-  ok = ok && out.sync();
+  ok = ok && (!sync || out.sync());
   ok = out.close() && ok;
   if (!ok) run.trace("Can't write %s\n", target.c_str());
   return ok;
 }
 
-// Rule 5: carries out a whole record, stopping at the first failure.
+// Rule 5: carries out a whole record, stopping at the first failure. Without
+// `sync`, a record of small appends only leaves its texts to the kernel
+// (rule 6).
 bool carry_out(Run& run, const std::string& dir, const std::vector<Commit::Change>& changes,
-               bool again) {
+               bool again, bool sync = true) {
   for (const Commit::Change& c : changes) {
     const std::string target = in_dir(dir, c.name);
     switch (c.kind) {
       case Commit::kAppend:
-        if (!carry_out_append(run, dir, c, again)) return false;
+        if (!carry_out_append(run, dir, c, again, sync)) return false;
         break;
       case Commit::kReplace:
         // A staged replacement that is gone was renamed by an earlier attempt.
@@ -480,7 +635,7 @@ bool carry_out(Run& run, const std::string& dir, const std::vector<Commit::Chang
   const bool names_changed = std::any_of(changes.begin(), changes.end(), [](const auto& c) {
     return c.kind != Commit::kAppend || c.ino == 0;
   });
-  if (names_changed && !plat::sync_dir(dir)) {
+  if (sync && names_changed && !plat::sync_dir(dir)) {
     run.trace("Can't sync %s\n", dir.c_str());
     return false;
   }
@@ -491,6 +646,52 @@ bool carry_out(Run& run, const std::string& dir, const std::vector<Commit::Chang
 void remove_staged_texts(const std::string& dir, const std::vector<Commit::Change>& changes) {
   for (const Commit::Change& c : changes)
     if (c.kind == Commit::kAppend && c.by_file) plat::remove_file(in_dir(dir, c.staged));
+}
+
+// Rule 6: a record whose every change is a small text appended may leave
+// its texts to the kernel, since the record itself holds them whole.
+bool only_small_appends(const std::vector<Commit::Change>& changes) {
+  return std::all_of(changes.begin(), changes.end(),
+                     [](const auto& c) { return c.kind == Commit::kAppend && !c.by_file; });
+}
+
+// In a window's mask beside the files: an append made a file, so the
+// directory is synced too when the window closes.
+constexpr unsigned kNamesBit = 1u << 31;
+
+// The files a record of appends is about to append to, and whether it makes
+// one of them (taken just before it is carried out: the host may have taken
+// a file since the record was written).
+unsigned targets_of(const std::string& dir, const std::vector<Commit::Change>& changes) {
+  unsigned mask = 0;
+  for (const Commit::Change& c : changes) {
+    mask |= target_bit(c.name);
+    if (!plat::exists(in_dir(dir, c.name))) mask |= kNamesBit;
+  }
+  return mask;
+}
+
+// The files a record appends to (its carrying out syncs them).
+unsigned appended_to(const std::vector<Commit::Change>& changes) {
+  unsigned mask = 0;
+  for (const Commit::Change& c : changes)
+    if (c.kind == Commit::kAppend) mask |= target_bit(c.name);
+  return mask;
+}
+
+// Syncs the station files of a window, and their names when an append made
+// one: then its records need no checking again.
+bool sync_window(Run& run, const std::string& dir, unsigned mask) {
+  for (size_t i = 0; i < std::size(kTargets); ++i) {
+    const std::string path = in_dir(dir, kTargets[i]);
+    if ((mask & (1u << i)) && plat::exists(path) && !sync_file(path)) {
+      run.trace("Can't sync %s\n", path.c_str());
+      return false;
+    }
+  }
+  if (!(mask & kNamesBit) || plat::sync_dir(dir)) return true;
+  run.trace("Can't sync %s\n", dir.c_str());
+  return false;
 }
 
 // The intent file of an earlier version: one intent, whole or torn.
@@ -711,6 +912,20 @@ bool Commit::publish(Run& run) {
     run.trace("%s holds changes of a run that stopped, not yet finished\n", intent.c_str());
     staged = false;
   }
+  // Texts left unsynced wait in a window that is closed before it grows
+  // old, before a record that changes names, and before the log starts over.
+  const bool defer = staged && only_small_appends(changes_) && log.may_defer(changes_);
+  // A record that syncs closes the window behind it: its own syncs cover
+  // the files it appends to. Before a log that starts over, the window is
+  // closed first, since its records are about to be overwritten.
+  bool close_after = false;
+  if (staged && !defer && log.has_window()) {
+    close_after = log.fits(changes_);
+    if (!close_after) {
+      staged = sync_window(run, dir_, log.window_mask());
+      if (staged) log.close_window();
+    }
+  }
   if (staged) {
     bool blotted = true;
     if (!log.write(changes_, blotted)) {
@@ -737,11 +952,16 @@ bool Commit::publish(Run& run) {
   changes_.clear();
   for (const Change& c : done)
     if (c.kind == kAppend && !c.by_file) plat::remove_file(in_dir(dir_, c.staged));
-  if (!carry_out(run, dir_, done, false)) {
+  const unsigned targets = targets_of(dir_, done);
+  if (!carry_out(run, dir_, done, false, !defer)) {
     run.trace("Changes stopped half-way; the next run finishes them\n");
     return false;
   }
-  log.done(log.written());
+  // Should that sync fail, the window stays open, and this run's changes
+  // are done all the same.
+  if (close_after && sync_window(run, dir_, log.window_mask() & ~appended_to(done)))
+    log.close_window();
+  log.done(log.written(), defer, targets);
   remove_staged_texts(dir_, done);
   return true;
 }
@@ -757,6 +977,24 @@ void Commit::repair(Run& run) {
   };
   Log log(dir);
   if (log.open()) {
+    if (!log.unsure().empty()) {
+      // What the window's runs appended was never synced, and the machine
+      // restarted since: each text is checked against what the file holds,
+      // and whatever is not there goes again. A text the host took before
+      // the restart cannot be told from a lost one, so it goes twice.
+      say(strprintf("The machine restarted: checking that what %zu run(s) sent is in place (%s)\n",
+                    log.unsure().size(), intent.c_str()));
+      for (const Record& r : log.unsure()) {
+        if (!carry_out(run, dir, r.changes, true)) {
+          say("Can't finish them; tried again by the next run\n");
+          return;
+        }
+      }
+      log.note_window_closed();
+    } else if (log.has_window() && !log.may_defer({})) {
+      // A window grown old is closed before this run adds to it.
+      if (sync_window(run, dir, log.window_mask())) log.note_window_closed();
+    }
     if (!log.pending().empty())
       say(strprintf("Finishing the changes of a run that stopped (%s)\n", intent.c_str()));
     for (const Record& r : log.pending()) {
@@ -813,6 +1051,11 @@ void Commit::repair(Run& run) {
     remove_tree(in_dir(capture, name));
     say(strprintf("Removed %s left by a run that stopped\n", in_dir(capture, name).c_str()));
   }
+}
+
+void Commit::set_machine(const std::string& boot_id, long long time) {
+  fake_boot = boot_id;
+  fake_now = static_cast<std::time_t>(time);
 }
 
 bool Commit::pending(const std::string& dir) {

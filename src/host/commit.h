@@ -55,6 +55,10 @@ class Commit {
   // finished (what `repair` would carry out).
   static bool pending(const std::string& dir);
 
+  // For tests: the boot id and the time by which texts left unsynced are
+  // judged (empty and 0: the machine's own).
+  static void set_machine(const std::string& boot_id, long long now);
+
   // The intent file, the lock file and the per-run work directories of the
   // host directory: names no message may take there.
   static bool is_own_name(const std::string& name);
