@@ -530,6 +530,33 @@ TEST(Commit, TheNoteOfTheEarlierVersionIsRead) {
   EXPECT_FALSE(Commit::pending(d.path()));
 }
 
+TEST(Commit, ARangeOfAStationFileIsCopiedWhenPublishedOrFirstWhenTextFollows) {
+  // The queue's first part goes to mail.in from the queue itself; with text
+  // after it in the same run, the range goes first, the text behind it.
+  for (bool more : {false, true}) {
+    SCOPED_TRACE(more ? "text after the range" : "the range alone");
+    testutil::TempDir d;
+    write_file(d / "mail.in", "old\n");
+    write_file(d / "mail.7", "part one\n/EX\npart two\n/EX\n");
+    ::Run run = commit_run(d);
+    Commit c(d.path(), "t");
+    run.commit = &c;
+    ASSERT_TRUE(append_station_range(run, "mail.in", "mail.7", 0, 13));
+    EXPECT_FALSE(append_station_range(run, "mail.in", "mail.7", 13, 13));
+    if (more) {
+      plat::File f;  // appended, as every writer of a run's text does
+      ASSERT_TRUE(f.open(append_target(run, "mail.in"), "ab") && f.write("reply\n") && f.close());
+    }
+    write_file(begin_replace(run, "mail.7"), "part two\n/EX\n");
+    end_replace(run, "mail.7", true);
+    EXPECT_EQ(read_file(d / "mail.in"), "old\n");
+    ASSERT_TRUE(c.publish(run));
+    EXPECT_EQ(read_file(d / "mail.in"), std::string("old\npart one\n/EX\n") + (more ? "reply\n" : ""));
+    EXPECT_EQ(read_file(d / "mail.7"), "part two\n/EX\n");
+    EXPECT_EQ(leftovers(d.path()), std::vector<std::string>{});
+  }
+}
+
 TEST(Commit, AFullLogStartsAgainAtItsTop) {
   testutil::TempDir d;
   std::string expect;
@@ -592,6 +619,8 @@ struct Scenario {
   // `onto`, mail.in is there and the listing is copied onto its end.
   bool big = false;
   bool onto = false;
+  // The host took mail.in before the run.
+  bool taken = false;
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.what; }
@@ -604,6 +633,8 @@ const Scenario kScenarios[] = {
     {"/REQFIL whole", 0, "/REQFIL FRED.ZIP\n"},
     {"/REQFIL queued", 3, "/REQFIL FRED.ZIP\n/REQFIL FRED.ZIP P2\n"},
     {"UPDATE release", 2, ""},
+    {"UPDATE release whole", 5, ""},
+    {"UPDATE release whole, no mail.in", 5, "", false, false, true},
 };
 
 // A station ready for the scenario, running the test build of zeb-7 (which
@@ -633,7 +664,7 @@ struct FaultStation {
     }
     // An earlier run's record in the log: the run under test writes behind it.
     s.run({s.message("1000", "SPQQ0ZZZ<QQ3ACK\nHello\n\n/ack\n"), "-", "QQ0ZZZ"}, env);
-    if (sc.big && !sc.onto) fs::remove(s.zeb() + "/mail.in");
+    if ((sc.big && !sc.onto) || sc.taken) fs::remove(s.zeb() + "/mail.in");
   }
   static testutil::StationConfig config(const Scenario& sc) {
     testutil::StationConfig c;

@@ -1,7 +1,9 @@
-/* The least a program can do to leave N files of SIZE bytes in DIR, each
- * written under a temporary name created with O_EXCL and renamed onto its
- * final name, as 7plus writes its parts: the floor of encoding into parts,
- * with no encoding at all. The names are those of parts (base.p01...).
+/* The least a program can do to leave N files of SIZE bytes in DIR, none of
+ * them ever seen half written, as 7plus writes its parts: each made without
+ * a name (O_TMPFILE), written and linked under its final name; where the
+ * file system has no unnamed files, written under a temporary name created
+ * with O_EXCL and renamed. The floor of encoding into parts, with no
+ * encoding at all. The names are those of parts (base.p01...).
  * Usage: files_floor DIR N SIZE */
 #define _GNU_SOURCE
 #include <fcntl.h>
@@ -9,6 +11,10 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+
+static int put_all(int fd, const char* data, size_t size) {
+  return write(fd, data, size) == (ssize_t)size ? 0 : -1;
+}
 
 int main(int argc, char** argv) {
   if (argc != 4) {
@@ -25,12 +31,24 @@ int main(int argc, char** argv) {
     perror(argv[1]);
     return 2;
   }
+  int unnamed = 1;
   for (int i = 1; i <= n; ++i) {
     char tmp[64], name[64];
-    snprintf(tmp, sizeof tmp, ".floor-%d-%d", (int)getpid(), i);
     snprintf(name, sizeof name, "floor.p%02x", i & 0xFF);
+    if (unnamed) {
+      const int fd = openat(dir, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+      if (fd >= 0) {
+        if (put_all(fd, data, size) != 0 || linkat(fd, "", dir, name, AT_EMPTY_PATH) != 0 || close(fd) != 0) {
+          perror(name);
+          return 1;
+        }
+        continue;
+      }
+      unnamed = 0;
+    }
+    snprintf(tmp, sizeof tmp, ".floor-%d-%d", (int)getpid(), i);
     const int fd = openat(dir, tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 || write(fd, data, size) != (ssize_t)size || close(fd) != 0 || renameat(dir, tmp, dir, name) != 0) {
+    if (fd < 0 || put_all(fd, data, size) != 0 || close(fd) != 0 || renameat(dir, tmp, dir, name) != 0) {
       perror(tmp);
       return 1;
     }

@@ -2,9 +2,9 @@
 # Our 7plus encoding 2 MB at the default part size (about 235 parts), against
 # the fastest copy of the same bytes (cp of the file), against the least any
 # program must do to leave that many files (files_floor.c: each part's size
-# written under a temporary name and renamed, no encoding) and, when an
-# older 7plus is given, against that one; decoding the parts again against
-# the older one too. Medians of REPS turns (default 7), each into a fresh
+# written into a file without a name and linked under its own, no encoding)
+# and, when an older 7plus is given, against that one; decoding the parts
+# again against the older one too. Medians of REPS turns (default 7), each into a fresh
 # directory, as a station's run would meet it.
 # Usage: bench/7plus/parts.sh [path/to/7plus]
 #   BASE=path/to/old/7plus     compare with that program
@@ -42,7 +42,7 @@ compare "encode 2 MB, default parts" "cp" "7plus"
 parts=$(ls "$WORK"/out$turn | wc -l)
 echo "  ($parts parts)"
 
-# The same number of files of the parts' average size, temporary and rename.
+# The same number of files of the parts' average size, written as 7plus does.
 ${CC:-cc} -O2 -o "$MEASURE_DIR/files_floor" "$here/files_floor.c"
 part_bytes=$(( $(cat "$WORK"/out$turn/* | wc -c) / parts ))
 prep_floor() { fresh; FLOOR=("$MEASURE_DIR/files_floor" "$WORK/out$turn" "$parts" "$part_bytes"); }

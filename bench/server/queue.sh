@@ -19,6 +19,8 @@ prep_floor() { rm -f "$WORK/cp.copy"; }
 # Each turn starts from the whole queue, counted as waiting since yesterday.
 prep_subject() {
   cp "$WORK/queue" "$WORK/zeb/mail.7"
+  # As a station's queue is: on disk since the runs that queued its parts.
+  sync "$WORK/zeb/mail.7"
   rm -f "$WORK/zeb/mail.in"
   { date_record 1; printf '0000 %04d' "$PARTS"; } > "$WORK/zeb/numb.7"
 }

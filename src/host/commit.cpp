@@ -19,7 +19,11 @@
 //     file it names and their names, then the record, have been synced.
 //     Small appended texts (64 KB in all) travel inside the record; a bigger
 //     one stays in its staged file, which the record names with its size.
-//     Memory does not grow with the size of what a run appends.
+//     Memory does not grow with the size of what a run appends. Bytes that
+//     already lie in a station file (parts released from the queue) are
+//     named by their place in it and its inode, and copied from there; the
+//     same record removes or replaces that file after the copy, so a redo
+//     that finds it gone or replaced knows the copy was made.
 //  5. After the commit point the run only carries out its record: append
 //     each text; rename each staged replacement over its target; remove
 //     what goes. An append is verified against what the file holds, so
@@ -31,25 +35,27 @@
 //     twice, never half or not at all.
 //  6. A record is done when every step of it is carried out. Then, and
 //     only then, a note of where the next record goes ("state", near the
-//     top of the log) is overwritten, without a sync of its own, and the
-//     staged files the record named are removed. A note lost in a power cut
-//     only makes the next run carry out records again (rule 5).
+//     top of the log, in two places taken in turn so that a torn note
+//     leaves the one before) is overwritten, without a sync of its own,
+//     and the staged files the record named are removed. A note lost in a
+//     power cut only makes the next run carry out records again (rule 5).
 //     Most records sync what they changed (each appended file, and the
-//     directory when names changed) before they are done. A record of small
-//     appends only (an acknowledgement, a reply) leaves its texts to the
-//     kernel: the record holds them whole, so one sync makes such a run
-//     safe. The note keeps the window of those records, the boot they were
-//     made in and the files they appended to. A killed run loses nothing
-//     the kernel holds, so within the same boot they are done. After a
-//     restart of the machine the next run checks each of them as in rule 5,
-//     so that a text lost with the page cache goes again; one not found in
-//     a file the host changed after the window and before the restart was
-//     taken by the host, and does not go again (the note keeps each file's
-//     time of change after the window's last append; a file taken after the
-//     restart cannot tell, and its texts go twice). The window is closed (its files synced)
-//     once it is 30 seconds old or 16 records long, before a record that
-//     syncs, and before the log starts over: when it is full, the next
-//     record starts a new series at its top.
+//     directory when names changed) before they are done. A record of
+//     small appends to mail.in only (an acknowledgement, a reply) leaves
+//     its texts to the kernel: the record holds them whole, so one sync
+//     makes such a run safe. The note keeps the window of those records,
+//     the boot they were made in and the files they appended to. A killed
+//     run loses nothing the kernel holds, so within the same boot they are
+//     done. After a restart of the machine the next run checks each of them
+//     as in rule 5, so that a text lost with the page cache goes again; one
+//     not found in a file the host changed after the window and before the
+//     restart was taken by the host, and does not go again (the note keeps
+//     each file's time of change after the window's last append; a file
+//     taken after the restart cannot tell, and its texts go twice). The
+//     window is closed (its files synced) once it is 30 seconds old or 16
+//     records long, before a record that syncs, and before the log starts
+//     over: when it is full, the next record starts a new series at its
+//     top.
 //  7. The next run repairs first (under the lock): every record after the
 //     note is carried out again, in order, and after a restart every record
 //     of the window is checked; a torn one is ignored (nothing of it was
@@ -103,10 +109,12 @@ constexpr const char kOldHeader[] = "ZEB-7 intent 1\n";
 // Appended text up to this much in all travels inside the record; more
 // stays in its staged file.
 constexpr long long kInlineMax = 64 * 1024;
-// The log: the note of where the next record goes at kStateAt, records
-// from kFirstRecord to kLogSize. A record is at most the inline texts and
+// The log: the note of where the next record goes at kStateAt (in two
+// places of kStateSize, written in turn), records from kFirstRecord to
+// kLogSize. A record is at most the inline texts and
 // one line per station file.
 constexpr long kStateAt = 512;
+constexpr long kStateSize = 256;
 constexpr long kFirstRecord = 4096;
 constexpr long kLogSize = 256 * 1024;
 constexpr long kRecordMax = kInlineMax + 16 * 1024;
@@ -163,6 +171,11 @@ std::string format_changes(const std::vector<Commit::Change>& changes) {
   for (const Commit::Change& c : changes) {
     switch (c.kind) {
       case Commit::kAppend:
+        if (c.range) {
+          body += strprintf("append %s %lld %llu %lld %s %lld %llu\n", c.name.c_str(), c.size,
+                            c.ino, c.len, c.staged.c_str(), c.src_from, c.src_ino);
+          break;
+        }
         if (c.by_file) {
           body += strprintf("append %s %lld %llu %lld %s\n", c.name.c_str(), c.size, c.ino, c.len,
                             c.staged.c_str());
@@ -202,9 +215,20 @@ size_t parse_changes(std::string_view text, size_t from, size_t at,
     long long size = 0, flen = 0;
     unsigned long long ino = 0;
     size_t len = 0;
+    long long src_from = 0;
+    unsigned long long src_ino = 0;
     Commit::Change c;
-    if (std::sscanf(line.c_str(), "append %255s %lld %llu %lld %255s", name, &size, &ino, &flen,
-                    staged) == 5) {
+    if (std::sscanf(line.c_str(), "append %255s %lld %llu %lld %255s %lld %llu", name, &size, &ino,
+                    &flen, staged, &src_from, &src_ino) == 7) {
+      c = {Commit::kAppend, name, staged, size, ino, ""};
+      c.by_file = c.range = true;
+      c.len = flen;
+      c.src_from = src_from;
+      c.src_ino = src_ino;
+      if (!is_target(c.staged) || equal_nocase(c.staged, c.name) || flen < 0 || src_from < 0)
+        return 0;
+    } else if (std::sscanf(line.c_str(), "append %255s %lld %llu %lld %255s", name, &size, &ino,
+                           &flen, staged) == 5) {
       c = {Commit::kAppend, name, staged, size, ino, ""};
       c.by_file = true;
       c.len = flen;
@@ -505,7 +529,10 @@ class Log {
   // The note needs no sync: lost in a power cut, the next run only carries
   // out records again (rule 5).
   void write_note() {
-    if (f_.seek(kStateAt)) f_.write(format_state(note_));
+    // Two places, taken in turn: a note torn as it is written leaves the
+    // one before it whole, and only the last record is carried out again.
+    if (f_.seek(kStateAt + static_cast<long>(note_.seq % 2) * kStateSize))
+      f_.write(format_state(note_));
     f_.flush();
   }
 
@@ -550,8 +577,14 @@ class Log {
       note_.series = fresh_series();
     } else {
       note_.series = first;
-      std::optional<Note> note = parse_state(read_at(kStateAt, 256));
-      if (note && note->series == first) note_ = *note;
+      bool found = false;
+      for (long slot = 0; slot < 2; ++slot) {
+        std::optional<Note> note = parse_state(read_at(kStateAt + slot * kStateSize, kStateSize));
+        if (note && note->series == first && (!found || note->seq > note_.seq)) {
+          note_ = *note;
+          found = true;
+        }
+      }
     }
     read_records(note_.end, note_.seq, kLogSize, pending_);
     if (note_.since != 0 && note_.boot != boot_id())
@@ -592,7 +625,7 @@ long long ours_in_place(const std::string& target, long long before, const Commi
   if (have == 0) return 0;
   plat::File f;
   if (!f.open(target, "rb")) return -1;
-  if (c.by_file) return same_bytes(f, before, staged, 0, have) ? have : -1;
+  if (c.by_file) return same_bytes(f, before, staged, c.src_from, have) ? have : -1;
   std::string there(static_cast<size_t>(have), '\0');
   if (!f.seek(static_cast<long>(before)) || f.read(there.data(), there.size()) != there.size())
     return -1;
@@ -602,8 +635,9 @@ long long ours_in_place(const std::string& target, long long before, const Commi
 // Appends the text onto `target`, verified against what is there (rule 5).
 // With `taken`, a text of which nothing is in place was taken by the host
 // (see `taken_before_restart`) and is not sent again.
+// With `source_goes`, the record removes the station file a range comes from.
 bool carry_out_append(Run& run, const std::string& dir, const Commit::Change& c, bool again,
-                      bool sync, bool taken = false) {
+                      bool sync, bool taken = false, bool source_goes = false) {
   const std::string target = in_dir(dir, c.name);
   const std::string staged_path = in_dir(dir, c.staged);
   if (c.by_file && !plat::exists(staged_path)) {
@@ -611,7 +645,19 @@ bool carry_out_append(Run& run, const std::string& dir, const Commit::Change& c,
     // renamed into place: there is nothing left to do.
     return true;
   }
-  if (c.by_file && c.ino == 0 && !plat::exists(target)) {
+  if (c.range) {
+    // The station file a range comes from is removed or replaced by the
+    // same record, after the range is in place: gone or another file, it
+    // was.
+    auto src = plat::file_id(staged_path);
+    if (!src || src->ino != c.src_ino) return true;
+    const bool whole = c.src_from == 0 && c.len == src->size;
+    if (whole && source_goes && c.ino == 0 && !plat::exists(target)) {
+      if (plat::rename_file(staged_path, target)) return true;
+      run.trace("Can't rename %s to %s\n", c.staged.c_str(), target.c_str());
+      return false;
+    }
+  } else if (c.by_file && c.ino == 0 && !plat::exists(target)) {
     // A big text for a file that is not there becomes the file: written
     // and synced once, not copied and synced again.
     if (plat::rename_file(staged_path, target)) return true;
@@ -651,12 +697,18 @@ bool carry_out_append(Run& run, const std::string& dir, const Commit::Change& c,
     run.trace("Can't open %s\n", target.c_str());
     return false;
   }
-  bool ok = c.by_file ? plat::copy_range(in, from, len - from, out) == len - from
+  bool ok = c.by_file ? plat::copy_range(in, c.src_from + from, len - from, out) == len - from
                       : out.write(std::string_view(c.text).substr(static_cast<size_t>(from)));
   ok = ok && (!sync || out.sync());
   ok = out.close() && ok;
   if (!ok) run.trace("Can't write %s\n", target.c_str());
   return ok;
+}
+
+bool removes(const std::vector<Commit::Change>& changes, const std::string& name) {
+  return std::any_of(changes.begin(), changes.end(), [&](const Commit::Change& c) {
+    return c.kind == Commit::kRemove && equal_nocase(c.name, name);
+  });
 }
 
 // Rule 5: carries out a whole record, stopping at the first failure. Without
@@ -668,7 +720,8 @@ bool carry_out(Run& run, const std::string& dir, const std::vector<Commit::Chang
     const std::string target = in_dir(dir, c.name);
     switch (c.kind) {
       case Commit::kAppend:
-        if (!carry_out_append(run, dir, c, again, sync, (taken & target_bit(c.name)) != 0))
+        if (!carry_out_append(run, dir, c, again, sync, (taken & target_bit(c.name)) != 0,
+                              c.range && removes(changes, c.staged)))
           return false;
         break;
       case Commit::kReplace:
@@ -703,14 +756,18 @@ bool carry_out(Run& run, const std::string& dir, const std::vector<Commit::Chang
 // Rule 6: the staged texts of a done record go.
 void remove_staged_texts(const std::string& dir, const std::vector<Commit::Change>& changes) {
   for (const Commit::Change& c : changes)
-    if (c.kind == Commit::kAppend && c.by_file) plat::remove_file(in_dir(dir, c.staged));
+    if (c.kind == Commit::kAppend && c.by_file && !c.range)
+      plat::remove_file(in_dir(dir, c.staged));
 }
 
-// Rule 6: a record whose every change is a small text appended may leave
-// its texts to the kernel, since the record itself holds them whole.
+// Rule 6: a record whose every change is a small text appended to mail.in
+// may leave its texts to the kernel, since the record itself holds them
+// whole. (The queue is not one: a text of it sent again after a restart
+// would no longer agree with its counter.)
 bool only_small_appends(const std::vector<Commit::Change>& changes) {
-  return std::all_of(changes.begin(), changes.end(),
-                     [](const auto& c) { return c.kind == Commit::kAppend && !c.by_file; });
+  return std::all_of(changes.begin(), changes.end(), [](const auto& c) {
+    return c.kind == Commit::kAppend && !c.by_file && equal_nocase(c.name, "mail.in");
+  });
 }
 
 // In a window's mask beside the files: an append made a file, so the
@@ -795,8 +852,31 @@ std::string Commit::fresh_name(const std::string& name) {
   return strprintf("%s%s-%d.%s", kStagePrefix, tag_.c_str(), ++seq_, name.c_str());
 }
 
+bool Commit::append_range(const std::string& name, const std::string& source, long long from,
+                          long long len) {
+  if (len <= 0 || find(name) || find(source) || !is_target(name) || !is_target(source))
+    return false;
+  Change c{kAppend, name, source, 0, 0, {}};
+  c.by_file = c.range = true;
+  c.len = len;
+  c.src_from = from;
+  changes_.push_back(std::move(c));
+  return true;
+}
+
 std::string Commit::append_path(const std::string& name) {
   Change* c = find(name);
+  if (c && c->range) {
+    // More text after a range: the range is copied into a staged text
+    // now, and the text goes behind it. A failed copy counts as a failed
+    // write of the run.
+    const std::string staged = fresh_name(name);
+    plat::File in, out;
+    if (in.open(in_dir(dir_, c->staged), "rb") && out.open(in_dir(dir_, staged), "wb"))
+      plat::copy_range(in, c->src_from, c->len, out);
+    out.close();
+    *c = Change{kAppend, name, staged, 0, 0, {}};
+  }
   if (!c) {
     changes_.push_back({kAppend, name, fresh_name(name), 0, 0, {}});
     c = &changes_.back();
@@ -844,8 +924,9 @@ void Commit::end_replace(const std::string& name, bool ok) {
     changes_.push_back({kReplace, name, fresh, 0, 0, {}});
     return;
   }
-  if (c->kind != kRemove) plat::remove_file(in_dir(dir_, c->staged));
+  if (c->kind != kRemove && !c->range) plat::remove_file(in_dir(dir_, c->staged));
   c->kind = kReplace;
+  c->range = c->by_file = false;
   c->staged = fresh;
 }
 
@@ -856,14 +937,15 @@ void Commit::remove(const std::string& name) {
     if (plat::exists(in_dir(dir_, name))) changes_.push_back({kRemove, name, "", 0, 0, {}});
     return;
   }
-  if (c->kind != kRemove) plat::remove_file(in_dir(dir_, c->staged));
+  if (c->kind != kRemove && !c->range) plat::remove_file(in_dir(dir_, c->staged));
   c->kind = kRemove;
+  c->range = c->by_file = false;
   c->staged.clear();
 }
 
 void Commit::discard() {
   for (const Change& c : changes_)
-    if (c.kind != kRemove) plat::remove_file(in_dir(dir_, c.staged));
+    if (c.kind != kRemove && !c.range) plat::remove_file(in_dir(dir_, c.staged));
   for (const std::string& s : open_replacements_) plat::remove_file(in_dir(dir_, s));
   changes_.clear();
   open_replacements_.clear();
@@ -904,7 +986,7 @@ bool Commit::publish(Run& run) {
   // Text that was never written changes nothing.
   std::vector<Change> todo;
   for (const Change& c : changes_) {
-    if (c.kind == kAppend && plat::file_size(in_dir(dir_, c.staged)) <= 0) {
+    if (c.kind == kAppend && !c.range && plat::file_size(in_dir(dir_, c.staged)) <= 0) {
       plat::remove_file(in_dir(dir_, c.staged));
       continue;
     }
@@ -924,6 +1006,19 @@ bool Commit::publish(Run& run) {
       auto id = plat::file_id(in_dir(dir_, c.name));
       c.size = id ? id->size : 0;
       c.ino = id ? id->ino : 0;
+      if (c.range) {
+        // The bytes lie in a station file an earlier run committed. It is
+        // synced before the record names it, which knows it by its inode;
+        // nobody changes it before the record is done.
+        auto src = plat::file_id(path);
+        if (!src || src->size < c.src_from + c.len || !sync_file(path)) {
+          run.trace("Can't read %s\n", path.c_str());
+          staged = false;
+          break;
+        }
+        c.src_ino = src->ino;
+        continue;
+      }
       const long long len = plat::file_size(path);
       if (len <= kInlineMax - inline_bytes) {
         // A small text travels in the record: one file to sync, not two.
@@ -1129,6 +1224,11 @@ bool Commit::pending(const std::string& dir) {
 
 std::string append_target(Run& run, const std::string& name) {
   return run.commit ? run.commit->append_path(name) : run.in_zeb(name);
+}
+
+bool append_station_range(Run& run, const std::string& name, const std::string& source,
+                          long long from, long long len) {
+  return run.commit && run.commit->append_range(name, source, from, len);
 }
 
 std::string read_source(const Run& run, const std::string& name) {

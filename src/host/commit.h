@@ -23,6 +23,15 @@ class Commit {
   // The file to append this run's text for `name` to. Nothing reaches
   // `name` itself before `publish`.
   std::string append_path(const std::string& name);
+  // Appends `len` bytes of the station file `source` from offset `from` to
+  // `name`, copied from where they lie when the run's changes are
+  // published: nothing is staged, and when `name` is not there and the
+  // whole of `source` goes to it while `source` goes, `source` becomes it.
+  // False when the run already has text for `name`, or changes `source`:
+  // the caller then copies the bytes itself. Text the run appends to `name`
+  // after this goes behind them.
+  bool append_range(const std::string& name, const std::string& source, long long from,
+                    long long len);
   // Where `name` is read from in this run: its pending replacement, or the
   // station's file when it has none.
   std::string read_path(const std::string& name) const;
@@ -74,6 +83,11 @@ class Commit {
     std::string text;            // kAppend at publish: what is appended, when small
     bool by_file = false;  // kAppend: the text stays in `staged` (a big one)
     long long len = 0;     // kAppend by file: its length
+    // kAppend by file: `staged` is a station file, the text its bytes from
+    // `src_from`, while it is the file `src_ino`.
+    bool range = false;
+    long long src_from = 0;
+    unsigned long long src_ino = 0;
   };
 
  private:
@@ -92,6 +106,9 @@ class Commit {
 // commit: without one (a test calling one step) changes go straight to the
 // station's files, replacements through a temporary file and a rename.
 std::string append_target(Run& run, const std::string& name);
+// Commit::append_range in a run with a commit; false without one.
+bool append_station_range(Run& run, const std::string& name, const std::string& source,
+                          long long from, long long len);
 std::string read_source(const Run& run, const std::string& name);
 std::string begin_replace(Run& run, const std::string& name);
 // False when the replacement did not take place (`ok` false, or the rename

@@ -36,4 +36,8 @@ long long copy_range(File& in, long long from, long long len, File& out, CopyPat
   return out.note(ok) ? copied : -1;
 }
 
+void start_writeback(File& f) {
+  if (f) ::sync_file_range(f.fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 }  // namespace plat

@@ -20,4 +20,9 @@ enum class CopyPath { Kernel, UserSpace };
 long long copy_range(File& in, long long from, long long len, File& out,
                      CopyPath path = CopyPath::Kernel);
 
+// Has the kernel start writing what the file holds to disk, without waiting:
+// a big file synced later then costs less at the sync. A hint; nothing is
+// changed, and a refusal is ignored.
+void start_writeback(File& f);
+
 }  // namespace plat

@@ -10,6 +10,7 @@
 #include "host/commit.h"
 #include "host/format.h"
 #include "host/import_file.h"
+#include "platform/copy_range.h"
 #include "platform/file.h"
 #include "platform/file_window.h"
 #include "platform/line_reader.h"
@@ -80,6 +81,10 @@ void take_part(Reader& in, long long limit, Put& put) {
 // the last part takes everything left. Once the end of the file has been
 // met no further part is written, even when fewer parts arrive than
 // announced. False when a write failed.
+// Parts between two starts of the disk's writing (about 4 MB of parts of the
+// usual size).
+constexpr long kWriteBehindParts = 1024;
+
 template <typename Reader>
 bool write_parts(Reader& in, const Run& run, plat::File& out, long parts, bool listing,
                  PartHeaders& header) {
@@ -116,6 +121,13 @@ bool write_parts(Reader& in, const Run& run, plat::File& out, long parts, bool l
     put("\n/EX\n");
     if (in.eof()) break;
     put(header(u + 1));
+    if (u % kWriteBehindParts == 0) {
+      // A long reply is synced before it is sent: the disk starts on what
+      // is written while the rest is made, and the sync waits less.
+      flush();
+      ok = out.flush() && ok;
+      plat::start_writeback(out);
+    }
   }
   flush();
   in.on_refill(nullptr);

@@ -85,45 +85,52 @@ void send_it(Run& run, int cnt, int Num) {
   const int Num_per = run.cfg.Num_per;
   run.trace("***Start of Send It DEBUG Info\n");
   run.trace("Got %d part(s) sent today, %d to send, %d Max per day\n", cnt, Num, Num_per);
-  const std::string mail_in = append_target(run, "mail.in");
   const std::string queue_path = read_source(run, "mail.7");
   auto end_info = [&] { run.trace("\n***End of Send It Debug Info\n"); };
 
   // Until the released messages are safely in "mail.in" the queue and the
   // counter stay as they are: a failed run may send a part twice, but never
   // loses one. Within a commit all three are published together.
-  plat::File out;
-  if (!out.open(mail_in, "at")) {
-    run.trace("Can't open %s\n", run.in_zeb("mail.in").c_str());
-    end_info();
-    return;
-  }
   plat::File queue;
   bool have_queue = queue.open(queue_path, "rb");
   int released = 0;
-  bool ok = true;
   QueueHead head;
   if (Num != 0 && have_queue) {
-    // The released messages are found from their "/EX" lines and copied as
-    // one range of the queue, by the kernel. The queue's lines as read are
-    // what goes to the import file; where a CR LF lies in them they differ
-    // from the bytes stored, and the messages go line by line as read.
+    // The released messages are found from their "/EX" lines and go as one
+    // range of the queue. The queue's lines as read are what goes to the
+    // import file; where a CR LF lies in them they differ from the bytes
+    // stored, and the messages go line by line as read.
     head = find_messages(queue, Num_per - cnt, io_block(run));
     released = head.messages;
-    if (!head.crlf) {
+  }
+  // Within a commit the range is copied from the queue itself, by the
+  // kernel, when the run's changes are published (or the queue becomes
+  // "mail.in" when it all goes and there is none): nothing is staged.
+  const bool by_range = released > 0 && !head.crlf &&
+                        append_station_range(run, "mail.in", "mail.7", 0, head.end);
+  if (!by_range) {
+    const std::string mail_in = append_target(run, "mail.in");
+    plat::File out;
+    if (!out.open(mail_in, "at")) {
+      run.trace("Can't open %s\n", run.in_zeb("mail.in").c_str());
+      end_info();
+      return;
+    }
+    bool ok = true;
+    if (released > 0 && !head.crlf) {
       ok = plat::copy_range(queue, 0, head.end, out) >= 0;
-    } else {
+    } else if (released > 0) {
       plat::LineReader again(queue.fd(), 0, io_block(run));
       std::string_view line;
       while (again.tell() < head.end && again.next(line, 80)) ok = out.write(line) && ok;
     }
-  }
-  if (ok && !run.commit) ok = out.sync();
-  ok = out.close() && ok;
-  if (!ok) {
-    run.trace("Can't write %s\n", run.in_zeb("mail.in").c_str());
-    end_info();
-    return;
+    if (ok && !run.commit) ok = out.sync();
+    ok = out.close() && ok;
+    if (!ok) {
+      run.trace("Can't write %s\n", run.in_zeb("mail.in").c_str());
+      end_info();
+      return;
+    }
   }
   at_stop_point("send_it: released");
 

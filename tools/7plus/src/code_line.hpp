@@ -28,4 +28,11 @@ struct LineRange {
 };
 bool repair_line(std::string_view raw, LineRange want, uint8_t* out69, unsigned& line_no);
 
+// The checks of a line's first 64 characters: the inner one (low 16 bits)
+// and their share of the outer one (high 16 bits), from the table every
+// processor uses, and by carry-less multiplication where the processor has
+// it (false where not). The tests hold one against the other.
+uint32_t checks_by_table(const uint8_t* line);
+bool checks_by_clmul(const uint8_t* line, uint32_t& out);
+
 }  // namespace sevenplus

@@ -19,9 +19,10 @@ std::optional<int> decode_or_correct(const std::string& name, const DecodeOption
         banner(out, "Correcting...");
         return correct_decode_state(base, cor, out);
     }
-    if (!parts_present(name)) return std::nullopt;
+    const PartFiles found = part_files(name);
+    if (found.empty()) return std::nullopt;
     banner(out, "Decoding...");
-    const int rc = decode_parts(name, dec, out);
+    const int rc = decode_parts(name, found, dec, out);
     if (rc != kExitDecodeIncomplete) return rc;
     auto cor_file = find_ci("", base + ".cor");
     if (!cor_file) return rc;

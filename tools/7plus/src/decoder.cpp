@@ -36,11 +36,12 @@ std::string base_of(const std::string& name) {
 }
 
 // Part files under `lower_base` in `dir`, any case; part 0 stands for ".7pl".
-std::map<int, std::string> find_part_files(const std::string& dir, const std::string& lower_base) {
-    std::map<int, std::string> found;
-    for (const auto& n : list_dir(dir)) {
-        int p = part_file_number(to_lower(n), lower_base);
-        if (p >= 0 && file_size(dir + n) && !found.count(p)) found[p] = dir + n;
+// Names the listing shows as regular files are not looked up again.
+PartFiles find_part_files(const std::string& dir, const std::string& lower_base) {
+    PartFiles found;
+    for (const auto& e : list_dir_typed(dir)) {
+        int p = part_file_number(to_lower(e.name), lower_base);
+        if (p >= 0 && !found.count(p) && (e.regular || file_size(dir + e.name))) found[p] = dir + e.name;
     }
     return found;
 }
@@ -238,9 +239,12 @@ int forget_list_on_failure(int rc, const DecodeOptions& opt) {
 
 int decode_parts(const std::string& arg, const DecodeOptions& opt, std::ostream& out) {
     auto [dir, name] = split_path(arg);
-    Decode d{opt, out, base_of(name), {}, {}, {}, {}, {}, {}, {}, 0};
+    return decode_parts(arg, find_part_files(dir, to_lower(base_of(name))), opt, out);
+}
+
+int decode_parts(const std::string& arg, const PartFiles& found, const DecodeOptions& opt, std::ostream& out) {
+    Decode d{opt, out, base_of(split_path(arg).second), {}, {}, {}, {}, {}, {}, {}, 0};
     const std::string lower_base = to_lower(d.base);
-    const std::map<int, std::string> found = find_part_files(dir, lower_base);
     if (found.empty()) {
         out << "\a'" << lower_base << ".7pl or " << lower_base << ".p01': Can't open. Break.\n";
         return forget_list_on_failure(kExitNotFound, opt);
@@ -269,9 +273,11 @@ int decode_one_file(const std::string& path, const DecodeOptions& opt, std::ostr
     return forget_list_on_failure(decode_found(d, {{1, path}}, to_lower(base)), opt);
 }
 
-bool parts_present(const std::string& arg) {
+PartFiles part_files(const std::string& arg) {
     auto [dir, name] = split_path(arg);
-    return !find_part_files(dir, to_lower(name)).empty();
+    return find_part_files(dir, to_lower(name));
 }
+
+bool parts_present(const std::string& arg) { return !part_files(arg).empty(); }
 
 }  // namespace sevenplus

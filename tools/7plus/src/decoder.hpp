@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <ostream>
 #include <string>
 
@@ -15,6 +16,14 @@ struct DecodeOptions {
 // Decodes the parts named by `name` (a base name or a part file name) into
 // the current directory; returns the exit code.
 int decode_parts(const std::string& name, const DecodeOptions& opt, std::ostream& out);
+
+// Part number -> path of the part files found; 0 stands for ".7pl".
+using PartFiles = std::map<int, std::string>;
+// The part files of `name` (a base name, any case) in its directory.
+PartFiles part_files(const std::string& name);
+// decode_parts() of a base name with its part files as part_files() found
+// them, so that they are not looked for twice.
+int decode_parts(const std::string& name, const PartFiles& found, const DecodeOptions& opt, std::ostream& out);
 
 // Decodes the first part held in one file of any name (a saved message, a
 // joined upload); the other parts count as missing. Report and state are

@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <unordered_set>
+#include <vector>
 
 #include "code_line.hpp"
 #include "dos_name.hpp"
@@ -61,7 +64,6 @@ long lines_per_part(const EncodeOptions& opt, int total_lines) {
 
 // What every part of one file shares.
 struct PartSource {
-    int fd;
     Layout layout;
     Header header;  // part number filled in per part
     std::string original;  // file name carried in the long-name line
@@ -71,6 +73,37 @@ struct PartSource {
 };
 
 enum class PartError { None, Read, Write };
+
+// The input as the parts take it: read in stretches of many parts, so that
+// a file of 200 small parts takes a few reads, not one a part.
+class InputWindow {
+public:
+    InputWindow(int fd, uint64_t file_size, size_t part_bytes)
+        : fd_(fd),
+          size_(file_size),
+          capacity_(std::max(part_bytes, kStretch / part_bytes * part_bytes)),
+          buf_(std::make_unique_for_overwrite<uint8_t[]>(capacity_)) {}
+    // The `len` bytes at `off`, `len` at most a part's; null on a read error.
+    const uint8_t* get(uint64_t off, size_t len) {
+        if (off < start_ || off + len > start_ + have_) {
+            const size_t want = static_cast<size_t>(std::min<uint64_t>(capacity_, size_ - off));
+            have_ = 0;
+            if (!read_exact(fd_, buf_.get(), want, off)) return nullptr;
+            start_ = off;
+            have_ = want;
+        }
+        return buf_.get() + (off - start_);
+    }
+
+private:
+    static constexpr size_t kStretch = 256 * 1024;
+    int fd_;
+    uint64_t size_;
+    size_t capacity_;
+    std::unique_ptr<uint8_t[]> buf_;
+    uint64_t start_ = 0;
+    size_t have_ = 0;
+};
 
 // A part as it is written: a buffer that only grows, so that building the
 // next part neither allocates nor clears anything.
@@ -90,16 +123,18 @@ struct PartText {
 };
 
 // Builds part `p`, with `head` before and `tail` after it, in `text`: the
-// whole part is written with one call. `data` holds a part's lines of the
-// input.
-PartError build_part(const PartSource& src, int p, std::vector<uint8_t>& data, PartText& text,
-                     const std::string& head, const std::string& tail) {
+// whole part is written with one call.
+PartError build_part(const PartSource& src, int p, InputWindow& input, PartText& text, const std::string& head,
+                     const std::string& tail) {
     const Layout& lay = src.layout;
     const int n = lay.lines_in(p);
     const uint64_t off = lay.offset_of(p, 0);
     const size_t len = static_cast<size_t>(std::min<uint64_t>(uint64_t(n) * kLineBytes, lay.file_size - off));
-    std::fill(data.begin() + static_cast<std::ptrdiff_t>(len), data.end(), 0);  // the last line is padded with zeros
-    if (!read_exact(src.fd, data.data(), len, off)) return PartError::Read;
+    const uint8_t* data = input.get(off, len);
+    if (!data) return PartError::Read;
+    // The file's last line is padded with zeros.
+    uint8_t last[kLineBytes] = {};
+    if (len % kLineBytes) std::memcpy(last, data + len / kLineBytes * kLineBytes, len % kLineBytes);
     Header h = src.header;
     h.part = p;
     text.size = 0;
@@ -112,7 +147,8 @@ PartError build_part(const PartSource& src, int p, std::vector<uint8_t>& data, P
     }
     auto* line = reinterpret_cast<uint8_t*>(text.grow(size_t(n) * (kLineChars + 1)));
     for (int i = 0; i < n; ++i, line += kLineChars + 1) {
-        encode_line(data.data() + size_t(i) * kLineBytes, static_cast<unsigned>(i), line);
+        const uint8_t* in = size_t(i) < len / kLineBytes ? data + size_t(i) * kLineBytes : last;
+        encode_line(in, static_cast<unsigned>(i), line);
         line[kLineChars] = static_cast<uint8_t>(src.eol);
     }
     text.append(make_footer(src.dos_base, p, lay.parts, src.stamp));
@@ -314,21 +350,21 @@ int encode_file(const std::string& path, const EncodeOptions& opt, std::ostream&
         existing.push_back(t);
     }
 
-    PartSource src{in.fd, lay, {}, original, dos.base, stamp, opt.line_end};
+    PartSource src{lay, {}, original, dos.base, stamp, opt.line_end};
     src.header.parts = lay.parts;
     src.header.dos_name = dos.full();
     src.header.file_size = size;
     src.header.block_lines = lay.block;
     Surround around{opt, format ? &*format : nullptr, PartNames{original, dos.full(), 1, lay.parts}};
-    std::vector<uint8_t> data(size_t(lay.block) * kLineBytes);
+    InputWindow input(in.fd, size, size_t(lay.block) * kLineBytes);
     PartText text;
     PendingFile pf;
     PartError err = PartError::None;
     for (size_t i = 0; i < parts.size() && err == PartError::None; ++i) {
         const int p = parts[i];
         const bool first = !opt.join || i == 0, last = !opt.join || i + 1 == parts.size();
-        if (first && !pf.open(opt.out_dir, dir.fd)) err = PartError::Write;
-        if (err == PartError::None) err = build_part(src, p, data, text, around.head(p), around.tail(p));
+        if (first && !pf.open_unnamed(opt.out_dir, dir.fd)) err = PartError::Write;
+        if (err == PartError::None) err = build_part(src, p, input, text, around.head(p), around.tail(p));
         if (err == PartError::None && !pf.write(text.buf.data(), text.size)) err = PartError::Write;
         if (err == PartError::None && last && !pf.commit(names[opt.join ? 0 : i])) err = PartError::Write;
     }

@@ -57,16 +57,22 @@ bool set_mtime(const std::string& path, std::time_t t) {
     return ::utimensat(AT_FDCWD, path.c_str(), ts, 0) == 0;
 }
 
-std::vector<std::string> list_dir(const std::string& dir) {
-    std::vector<std::string> out;
+std::vector<Listed> list_dir_typed(const std::string& dir) {
+    std::vector<Listed> out;
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
     if (!d) return out;
     while (dirent* e = ::readdir(d)) {
         std::string n = e->d_name;
         if (n == "." || n == "..") continue;
-        out.push_back(n);
+        out.push_back({std::move(n), e->d_type == DT_REG});
     }
     ::closedir(d);
+    return out;
+}
+
+std::vector<std::string> list_dir(const std::string& dir) {
+    std::vector<std::string> out;
+    for (auto& e : list_dir_typed(dir)) out.push_back(std::move(e.name));
     return out;
 }
 

@@ -21,8 +21,15 @@ std::optional<uint64_t> file_size(const std::string& path);
 std::optional<std::time_t> file_mtime(const std::string& path);
 bool set_mtime(const std::string& path, std::time_t t);
 
-// Names of the regular files in `dir` ("" = current directory).
+// Names in `dir` ("" = current directory), but "." and "..".
 std::vector<std::string> list_dir(const std::string& dir);
+// The same, with what the listing tells of each: a regular file (not a
+// link to one) is known as one without looking it up.
+struct Listed {
+    std::string name;
+    bool regular;
+};
+std::vector<Listed> list_dir_typed(const std::string& dir);
 // Finds `name` in `dir` ignoring case; an exact match wins.
 std::optional<std::string> find_ci(const std::string& dir, const std::string& name);
 

@@ -13,7 +13,8 @@ public:
     ~LineReader();
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
-    bool open(const std::string& path);
+    // Fails for anything but a regular file of at most `max_bytes`.
+    bool open(const std::string& path, uint64_t max_bytes = UINT64_MAX);
     bool next(std::string& line, bool& overlong);
     uint64_t lines_read() const { return count_; }
 

@@ -162,8 +162,9 @@ bool write_index(const std::string& base, const MetaIndex& idx) {
 
 std::optional<MetaIndex> find_earlier_decode(const std::string& base, const FileInfo& info,
                                              std::optional<uint32_t> timestamp) {
+    // Without an index, the metafile is not looked for.
     auto ix = find_ci("", index_file_name(base));
-    auto mf = find_ci("", metafile_name(base));
+    auto mf = ix ? find_ci("", metafile_name(base)) : std::nullopt;
     if (!ix || !mf) return std::nullopt;
     auto idx = read_index(*ix);
     if (!idx || idx->info.dos_name != info.dos_name || idx->info.size != info.size || idx->info.block != info.block)
@@ -175,7 +176,7 @@ std::optional<MetaIndex> find_earlier_decode(const std::string& base, const File
 
 bool decode_state_usable(const std::string& base) {
     auto ix = find_ci("", index_file_name(base));
-    auto mf = find_ci("", metafile_name(base));
+    auto mf = ix ? find_ci("", metafile_name(base)) : std::nullopt;
     auto idx = ix && mf ? read_index(*ix) : std::nullopt;
     return idx && file_size(*mf).value_or(0) == idx->info.size;
 }

@@ -1,6 +1,5 @@
 #include "meta_lines.hpp"
 
-#include <cstdio>
 #include <cstring>
 
 #include "code_line.hpp"
@@ -52,6 +51,20 @@ bool parse_hex(std::string_view s, long& out) {
     return true;
 }
 
+// `v` with at least `width` digits in base 10 or 16 (upper case), zeros in
+// front: printf's %0*u and %0*X, without printf, as every part needs two
+// lines of them.
+void put_number(std::string& s, unsigned v, unsigned base, int width) {
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = "0123456789ABCDEF"[v % base];
+        v /= base;
+    } while (v != 0);
+    for (int i = n; i < width; ++i) s += '0';
+    while (n > 0) s += digits[--n];
+}
+
 std::string_view trim(std::string_view s) {
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -61,11 +74,23 @@ std::string_view trim(std::string_view s) {
 }  // namespace
 
 std::string make_header(const Header& h, int lines_in_part) {
-    char buf[80];
-    std::snprintf(buf, sizeof buf, " go_7+. %03d of %03d %-12s %07u %04X %03X (7PLUS v2.2) ", h.part, h.parts,
-                  h.dos_name.c_str(), static_cast<unsigned>(h.file_size), static_cast<unsigned>(lines_in_part * 64),
-                  static_cast<unsigned>(h.block_lines));
-    return finish(buf, ' ', '*');
+    // " go_7+. %03d of %03d %-12s %07u %04X %03X (7PLUS v2.2) "
+    std::string s = " go_7+. ";
+    s.reserve(kLineChars);
+    put_number(s, static_cast<unsigned>(h.part), 10, 3);
+    s += " of ";
+    put_number(s, static_cast<unsigned>(h.parts), 10, 3);
+    s += ' ';
+    s += h.dos_name;
+    if (h.dos_name.size() < 12) s.append(12 - h.dos_name.size(), ' ');
+    s += ' ';
+    put_number(s, h.file_size, 10, 7);
+    s += ' ';
+    put_number(s, static_cast<unsigned>(lines_in_part * 64), 16, 4);
+    s += ' ';
+    put_number(s, static_cast<unsigned>(h.block_lines), 16, 3);
+    s += " (7PLUS v2.2) ";
+    return finish(std::move(s), ' ', '*');
 }
 
 std::string make_long_name_line(std::string_view name) {
@@ -75,14 +100,22 @@ std::string make_long_name_line(std::string_view name) {
 }
 
 std::string make_footer(std::string_view dos_base, int part, int parts, uint32_t timestamp) {
-    char buf[80];
-    std::string b(dos_base);
-    if (parts == 1)
-        std::snprintf(buf, sizeof buf, " stop_7+. (%s.7PL) [%08X]", b.c_str(), static_cast<unsigned>(timestamp));
-    else
-        std::snprintf(buf, sizeof buf, " stop_7+. (%s.P%02X/%02X) [%08X]", b.c_str(), part, parts,
-                      static_cast<unsigned>(timestamp));
-    return finish(buf, ' ', 0xDB);
+    // " stop_7+. (%s.7PL) [%08X]" or " stop_7+. (%s.P%02X/%02X) [%08X]"
+    std::string s = " stop_7+. (";
+    s.reserve(kLineChars);
+    s += dos_base;
+    if (parts == 1) {
+        s += ".7PL";
+    } else {
+        s += ".P";
+        put_number(s, static_cast<unsigned>(part), 16, 2);
+        s += '/';
+        put_number(s, static_cast<unsigned>(parts), 16, 2);
+    }
+    s += ") [";
+    put_number(s, timestamp, 16, 8);
+    s += ']';
+    return finish(std::move(s), ' ', 0xDB);
 }
 
 bool meta_checks_ok(std::string_view line) {

@@ -49,7 +49,7 @@ std::optional<Header> header_of(const std::string& line) {
 
 std::optional<FirstHeader> read_first_header(const std::string& path) {
     LineReader r(256);
-    if (file_size(path).value_or(0) > kMaxTextFileBytes || !r.open(path)) return std::nullopt;
+    if (!r.open(path, kMaxTextFileBytes)) return std::nullopt;
     std::string line;
     bool overlong;
     std::optional<FirstHeader> found;
@@ -71,7 +71,7 @@ PartResult read_part(const std::string& path, const Header& expect,
                      const std::function<void(int, const uint8_t*)>& on_line) {
     PartResult res;
     LineReader r(256);
-    if (file_size(path).value_or(0) > kMaxTextFileBytes || !r.open(path)) return res;
+    if (!r.open(path, kMaxTextFileBytes)) return res;
     std::string line;
     bool overlong;
     enum { Seek, AfterHeader, Body } state = Seek;

@@ -65,6 +65,29 @@ TEST(SevenPlusCrc, OneByteChangesCheckAsTheWholeLineDoes) {
     }
 }
 
+// Where the processor multiplies without carry, the checks come from that;
+// the place table serves every other processor. Both are linear over GF(2),
+// so agreeing on each single bit of the 64 characters means agreeing on
+// every line; random lines check that the multiplication is linear.
+TEST(SevenPlusCrc, TableAndMultiplicationAgree) {
+    uint8_t line[64] = {};
+    uint32_t by_clmul = 0;
+    if (!checks_by_clmul(line, by_clmul)) GTEST_SKIP() << "no carry-less multiplication here";
+    for (int place = 0; place < 64; ++place)
+        for (int bit = 0; bit < 8; ++bit) {
+            line[place] = static_cast<uint8_t>(1 << bit);
+            ASSERT_TRUE(checks_by_clmul(line, by_clmul));
+            ASSERT_EQ(by_clmul, checks_by_table(line)) << "place " << place << ", bit " << bit;
+            line[place] = 0;
+        }
+    std::mt19937 rng(11);
+    for (int k = 0; k < 1000; ++k) {
+        for (auto& b : line) b = static_cast<uint8_t>(rng());
+        ASSERT_TRUE(checks_by_clmul(line, by_clmul));
+        ASSERT_EQ(by_clmul, checks_by_table(line)) << k;
+    }
+}
+
 TEST(SevenPlusAlphabet, DigitsAreTheUsableBytesInOrder) {
     struct Case { int value; int byte; };
     for (Case c : {Case{0, 0x21}, {8, 0x29}, {9, 0x2B}, {92, 0x7E}, {93, 0x80}, {109, 0x90}, {110, 0x92},

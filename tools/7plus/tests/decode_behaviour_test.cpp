@@ -64,6 +64,24 @@ TEST(SevenPlusDecode, PartNamesFoundWithoutRegardToCase) {
     }
 }
 
+// A part reached through a link is read; a directory with a part's name is
+// no part: the part counts as missing until its file comes, here under
+// another case.
+TEST(SevenPlusDecode, PartsThroughLinksAndNotDirectories) {
+    TempDir t;
+    fs::create_directory(t / "rx");
+    fs::create_directory(t / "store");
+    copy_into(kText5k3 / "text5k.p01", t / "rx");
+    copy_into(kText5k3 / "text5k.p02", t / "store");
+    fs::create_symlink(t / "store" / "text5k.p02", t / "rx" / "text5k.p02");
+    fs::create_directory(t / "rx" / "text5k.p03");
+    const RunResult missing = decode(t / "rx");
+    EXPECT_EQ(missing.rc, 2) << missing.out;
+    EXPECT_TRUE(missing.has_line("'text5k.p03': Not found. Break.")) << missing.out;
+    copy_into(kText5k3 / "text5k.p03", t / "rx", "TEXT5K.P03");
+    expect_text5k_decoded(t / "rx", decode(t / "rx"));
+}
+
 TEST(SevenPlusDecode, OnePartFileByItsOwnName) {
     TempDir t;
     copy_into(kVectors / "encode/one/sb1000/whole/one.7pl", t.path(), "ONE.7PL");

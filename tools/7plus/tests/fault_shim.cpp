@@ -1,5 +1,6 @@
 // Preloaded into the 7plus program by the fault tests: counts the calls that
-// put data on disk (write/pwrite to files, fsync, rename/renameat) and makes call N
+// put data on disk (write/pwrite to files, fsync, and rename/renameat/linkat,
+// which put a file under its name) and makes call N
 // of one kind fail with EIO, so that every step of a run can be made to fail.
 //   SEVENPLUS_FAULT=write:N | fsync:N | rename:N   (no variable: only count)
 //   SEVENPLUS_FAULT_COUNTS=FILE   the counts "write fsync rename" at exit
@@ -107,6 +108,15 @@ int renameat(int from_dir, const char* from, int to_dir, const char* to) {
         return -1;
     }
     return next(from_dir, from, to_dir, to);
+}
+
+int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
+    static auto next = real<int (*)(int, const char*, int, const char*, int)>("linkat");
+    if (hit(kRename)) {
+        errno = EIO;
+        return -1;
+    }
+    return next(from_dir, from, to_dir, to, flags);
 }
 
 }  // extern "C"

@@ -20,26 +20,48 @@ std::string slurp(const fs::path& p) {
 }
 
 // A file appears only whole, under its name, with the mode any file the user
-// creates gets (the umask applied to 0666), and no temporary name is left.
+// creates gets (the umask applied to 0666), replacing an older one, and no
+// temporary name is left; an unnamed one shows under no name at all before.
 TEST(PendingFile, CommitsWithTheUsersModeAndLeavesNoTemporary) {
     test::TempDir dir;
     const std::string d = dir.path().string() + "/";
-    for (mode_t mask : {mode_t(022), mode_t(027), mode_t(077)}) {
-        SCOPED_TRACE(mask);
-        const mode_t old = ::umask(mask);
-        const std::string name = d + "x" + std::to_string(mask);
-        PendingFile f;
-        ASSERT_TRUE(f.open(d));
-        ASSERT_TRUE(f.write("part\n", 5));
-        EXPECT_FALSE(fs::exists(name));
-        ASSERT_TRUE(f.commit(name));
-        ::umask(old);
-        struct stat st {};
-        ASSERT_EQ(::stat(name.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
-        EXPECT_EQ(slurp(name), "part\n");
-        fs::remove(name);
-        EXPECT_TRUE(fs::is_empty(dir.path()));
+    for (bool unnamed : {false, true})
+        for (bool older : {false, true})
+            for (mode_t mask : {mode_t(022), mode_t(077)}) {
+                SCOPED_TRACE(std::string(unnamed ? "unnamed" : "named") + (older ? ", over an older file" : "") +
+                             ", umask " + std::to_string(mask));
+                const std::string name = d + "x";
+                if (older) std::ofstream(name) << "older part, longer\n";
+                const mode_t old = ::umask(mask);
+                PendingFile f;
+                ASSERT_TRUE(unnamed ? f.open_unnamed(d) : f.open(d));
+                ASSERT_TRUE(f.write("part\n", 5));
+                if (unnamed) {
+                    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), older ? 1 : 0);
+                }
+                EXPECT_EQ(fs::exists(name), older);
+                ASSERT_TRUE(f.commit(name));
+                ::umask(old);
+                struct stat st {};
+                ASSERT_EQ(::stat(name.c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+                EXPECT_EQ(slurp(name), "part\n");
+                fs::remove(name);
+                EXPECT_TRUE(fs::is_empty(dir.path()));
+            }
+}
+
+// One never committed leaves nothing, whichever way it was made.
+TEST(PendingFile, DiscardedLeavesNothing) {
+    test::TempDir dir;
+    const std::string d = dir.path().string() + "/";
+    for (bool unnamed : {false, true}) {
+        {
+            PendingFile f;
+            ASSERT_TRUE(unnamed ? f.open_unnamed(d) : f.open(d));
+            ASSERT_TRUE(f.write("half", 4));
+        }
+        EXPECT_TRUE(fs::is_empty(dir.path())) << unnamed;
     }
 }
 
