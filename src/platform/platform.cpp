@@ -84,6 +84,7 @@ std::string resolve(const std::string& path, bool program) {
   // A path inside a pinned directory is resolved from it: its own
   // components are not looked up again for every file.
   for (const auto& [given, found] : pinned) {
+    if (p == given) return found;
     if (p.size() > given.size() && p.compare(0, given.size(), given) == 0 &&
         (p[given.size()] == '\\' || p[given.size()] == '/')) {
       base = found;
