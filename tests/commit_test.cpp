@@ -428,12 +428,17 @@ TEST(Commit, SmallTextsWaitUnsyncedUntilTheWindowClosesAndARestartChecksThem) {
   }
 }
 
-TEST(Commit, NoRunPublishesBehindTextsARestartCouldNotCheckYet) {
-  testutil::TempDir d;
-  Machine m("A", 1000);
+// An empty mail.in, a log, and a first text left unsynced, in boot "A".
+void start_window(const testutil::TempDir& d) {
   write_file(d / "mail.in", "");
   make_log(d);
   publish_text(d, "one\n/EX\n");
+}
+
+TEST(Commit, NoRunPublishesBehindTextsARestartCouldNotCheckYet) {
+  testutil::TempDir d;
+  Machine m("A", 1000);
+  start_window(d);
   write_file(d / "mail.in", "");  // lost in the power cut
   fs::last_write_time(plat::native(d / "mail.in"),
                       fs::file_time_type::clock::now() - std::chrono::hours(1));
@@ -465,9 +470,7 @@ TEST(Commit, NoRunPublishesBehindTextsARestartCouldNotCheckYet) {
 TEST(Commit, AnOldWindowIsSyncedByTheNextRunAndNotCheckedAfterARestart) {
   testutil::TempDir d;
   Machine m("A", 1000);
-  write_file(d / "mail.in", "");
-  make_log(d);
-  publish_text(d, "one\n/EX\n");
+  start_window(d);
   publish_text(d, "two\n/EX\n");  // left unsynced
   // A minute later: the next run syncs mail.in before it adds to it.
   m.set("A", 1060);

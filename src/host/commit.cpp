@@ -436,15 +436,17 @@ class Log {
     const size_t size = format_record(note_.series, note_.seq, changes).size();
     return note_.end + static_cast<long>(size) <= kLogSize;
   }
-  bool may_defer(const std::vector<Commit::Change>& changes) const {
+  // The window (if any) may take another record: it is of this boot, young
+  // and short enough.
+  bool window_may_grow() const {
     if (boot_id().empty()) return false;
-    if (note_.since != 0) {
-      const long long age = static_cast<long long>(now()) - note_.since;
-      if (note_.boot != boot_id() || age < 0 || age > kWindowSeconds ||
-          note_.seq - note_.chk_seq >= kWindowRecords)
-        return false;
-    }
-    return fits(changes);
+    if (note_.since == 0) return true;
+    const long long age = static_cast<long long>(now()) - note_.since;
+    return note_.boot == boot_id() && age >= 0 && age <= kWindowSeconds &&
+           note_.seq - note_.chk_seq < kWindowRecords;
+  }
+  bool may_defer(const std::vector<Commit::Change>& changes) const {
+    return window_may_grow() && fits(changes);
   }
   bool has_window() const { return note_.since != 0; }
   // The files of the window changed after its last append and before this
@@ -872,9 +874,12 @@ std::string Commit::append_path(const std::string& name) {
     // write of the run.
     const std::string staged = fresh_name(name);
     plat::File in, out;
-    if (in.open(in_dir(dir_, c->staged), "rb") && out.open(in_dir(dir_, staged), "wb"))
-      plat::copy_range(in, c->src_from, c->len, out);
-    out.close();
+    const bool copied = in.open(in_dir(dir_, c->staged), "rb") &&
+                        out.open(in_dir(dir_, staged), "wb") &&
+                        plat::copy_range(in, c->src_from, c->len, out) == c->len;
+    // Parts counted as sent must reach mail.in: a range not copied stops
+    // the run from publishing anything.
+    copy_failed_ = (!out.close() || !copied) || copy_failed_;
     *c = Change{kAppend, name, staged, 0, 0, {}};
   }
   if (!c) {
@@ -978,7 +983,7 @@ bool old_intent_waiting(const std::string& path) {
 bool Commit::publish(Run& run) {
   for (const std::string& s : open_replacements_) plat::remove_file(in_dir(dir_, s));
   open_replacements_.clear();
-  if (plat::File::failures() != failures_at_start_) {
+  if (plat::File::failures() != failures_at_start_ || copy_failed_) {
     run.trace("Nothing sent and nothing changed: a write failed in this run\n");
     discard();
     return false;
@@ -1147,7 +1152,7 @@ void Commit::repair(Run& run) {
         }
       }
       log.note_window_closed();
-    } else if (log.has_window() && !log.may_defer({})) {
+    } else if (log.has_window() && !log.window_may_grow()) {
       // A window grown old is closed before this run adds to it.
       if (sync_window(run, dir, log.window_mask())) log.note_window_closed();
     }

@@ -98,6 +98,7 @@ class Commit {
   std::string dir_, tag_;
   int seq_ = 0;
   unsigned long failures_at_start_;
+  bool copy_failed_ = false;  // a range could not be copied into a staged text
   std::vector<Change> changes_;
   std::vector<std::string> open_replacements_;  // begun, not yet ended
 };
